@@ -1,0 +1,1 @@
+// Placeholder until the first soui-base source lands.
