@@ -9,6 +9,9 @@ function(qpx_test)
   if(NOT T_SOURCES)
     file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   endif()
+  if(NOT T_SOURCES)
+    return()  # the folder has no tests yet
+  endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} qpx-test-support GTest::gmock GTest::gtest)
   # OWN_MAIN: the folder brings its own main() (for example to create a Qt application first).
