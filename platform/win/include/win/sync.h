@@ -15,15 +15,7 @@
 #define WAIT_FAILED ((DWORD)0xFFFFFFFF)
 // WAIT_TIMEOUT (258) is in win/error.h.
 
-#ifndef QPX_SECURITY_ATTRIBUTES_DEFINED
-#define QPX_SECURITY_ATTRIBUTES_DEFINED
-// Accepted and ignored: Linux objects of this process are not shared by handle inheritance.
-typedef struct _SECURITY_ATTRIBUTES {
-  DWORD nLength;
-  LPVOID lpSecurityDescriptor;
-  BOOL bInheritHandle;
-} SECURITY_ATTRIBUTES, *PSECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
-#endif
+// SECURITY_ATTRIBUTES is in win/types.h.
 
 // The Windows fields with their meaning: OwningThread holds the owner's thread id (as
 // GetCurrentThreadId returns it, 0 when free) and RecursionCount its entry count.

@@ -105,6 +105,13 @@ typedef HKEY* PHKEY;
 
 #define MAX_PATH 260
 
+// Accepted and ignored by every call that takes one: objects are not inherited by handle here.
+typedef struct _SECURITY_ATTRIBUTES {
+  DWORD nLength;
+  LPVOID lpSecurityDescriptor;
+  BOOL bInheritHandle;
+} SECURITY_ATTRIBUTES, *PSECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
+
 typedef union _LARGE_INTEGER {
   struct {
     DWORD LowPart;
