@@ -1,1 +1,0 @@
-// Placeholder until the first soui-base source lands.
