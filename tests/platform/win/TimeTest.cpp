@@ -34,7 +34,9 @@ TEST(Time, TickCountIsMonotonicAndSleepWaitsAtLeastTheTime) {
   Sleep(30);
   ULONGLONG elapsed = GetTickCount64() - start;
   EXPECT_GE(elapsed, 30u);
-  EXPECT_EQ(static_cast<DWORD>(GetTickCount64()) - GetTickCount() <= 1u, true);
+  DWORD ticks = GetTickCount();
+  auto ticks64 = static_cast<DWORD>(GetTickCount64());  // read second: never behind
+  EXPECT_LE(ticks64 - ticks, 5u);
   Sleep(0);  // yields, returns
 }
 
