@@ -1,0 +1,79 @@
+#pragma once
+// The Qt widget behind a top-level (or child) window: turns Qt events into WM_* messages
+// and keeps the back buffer the window procedure paints into.
+
+#include <QImage>
+#include <QRect>
+#include <QWidget>
+
+#include "win/window.h"
+
+namespace winimpl {
+
+class HostWidget : public QWidget {
+ public:
+  HostWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags);
+
+  HWND hwnd() const { return hwnd_; }
+  // Cuts the link to the window once it is destroyed; later Qt events are ignored.
+  void Detach() { hwnd_ = nullptr; }
+
+  // The back buffer, sized to the widget (device pixels; Qt's own scaling is off).
+  QImage& BackBuffer();
+  // The area being repainted while WM_PAINT runs inside paintEvent; empty otherwise.
+  QRect PaintRect() const { return inPaint_ ? paintRect_ : QRect(); }
+  bool InPaint() const { return inPaint_; }
+
+  // Sends WM_WINDOWPOSCHANGED when the geometry differs from what was last reported.
+  void ReportGeometry();
+
+  Qt::CursorShape cursorShape = Qt::ArrowCursor;
+
+ protected:
+  bool event(QEvent* ev) override;
+  void paintEvent(QPaintEvent* ev) override;
+  void resizeEvent(QResizeEvent* ev) override;
+  void moveEvent(QMoveEvent* ev) override;
+  void mousePressEvent(QMouseEvent* ev) override;
+  void mouseReleaseEvent(QMouseEvent* ev) override;
+  void mouseDoubleClickEvent(QMouseEvent* ev) override;
+  void mouseMoveEvent(QMouseEvent* ev) override;
+  void wheelEvent(QWheelEvent* ev) override;
+  void leaveEvent(QEvent* ev) override;
+  void keyPressEvent(QKeyEvent* ev) override;
+  void keyReleaseEvent(QKeyEvent* ev) override;
+  void inputMethodEvent(QInputMethodEvent* ev) override;
+  void focusInEvent(QFocusEvent* ev) override;
+  void focusOutEvent(QFocusEvent* ev) override;
+  void closeEvent(QCloseEvent* ev) override;
+  void changeEvent(QEvent* ev) override;
+  void dragEnterEvent(QDragEnterEvent* ev) override;
+  void dragMoveEvent(QDragMoveEvent* ev) override;
+  void dragLeaveEvent(QDragLeaveEvent* ev) override;
+  void dropEvent(QDropEvent* ev) override;
+
+ private:
+  bool InputAllowed() const;
+  void Mouse(UINT msg, QMouseEvent* ev);
+
+  HWND hwnd_;
+  QImage back_;
+  bool inPaint_ = false;
+  QRect paintRect_;
+  QRect reported_;
+  bool everReported_ = false;
+};
+
+// Key translation (input.cpp).
+UINT VirtualKeyFromQt(int key);
+WPARAM MouseKeyState(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods);
+void NoteModifiers(Qt::KeyboardModifiers mods);
+// Records a focus change Qt reports; false when SetFocus already reported it.
+bool NoteFocus(HWND hwnd, bool in);
+// The window under the pointer, whose cursor SetCursor changes.
+void NoteHover(HWND hwnd);
+
+// Drag-and-drop events of a window (ole.cpp); true when a drop target took them.
+bool DragEvent(HWND hwnd, QEvent* ev);
+
+}  // namespace winimpl

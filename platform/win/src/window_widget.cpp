@@ -1,0 +1,410 @@
+// Top-level windows as frameless Qt widgets; Qt events become window messages.
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include "host_widget.h"
+#include "win/error.h"
+#include "win/input.h"
+#include "window_internal.h"
+
+namespace winimpl {
+namespace {
+
+Qt::WindowFlags FlagsFor(DWORD style, DWORD exStyle, bool child) {
+  if (child) return Qt::Widget;
+  Qt::WindowFlags f = Qt::Window | Qt::FramelessWindowHint;
+  if ((exStyle & WS_EX_TOOLWINDOW) && (exStyle & WS_EX_NOACTIVATE)) {
+    // Tooltips and drop-downs: placed exactly where asked, never activated.
+    f = Qt::ToolTip | Qt::FramelessWindowHint;
+  } else if (exStyle & WS_EX_TOOLWINDOW) {
+    f = Qt::Tool | Qt::FramelessWindowHint;
+  }
+  if (exStyle & WS_EX_TOPMOST) f |= Qt::WindowStaysOnTopHint;
+  if (exStyle & WS_EX_NOACTIVATE) f |= Qt::WindowDoesNotAcceptFocus;
+  return f;
+}
+
+std::wstring WindowText(HWND hwnd) {
+  auto w = Find(hwnd);
+  if (!w) return {};
+  std::lock_guard<std::mutex> lock(TableMutex());
+  return w->text;
+}
+
+void SetTransientOwner(QWidget* wd, HWND owner) {
+  // An owned window stays above its owner. A Qt parent would do that too, but would also
+  // disable it with its owner, which a modal dialog over a disabled owner must not be.
+  QWidget* ownerWidget = owner ? WinGetWidget(owner) : nullptr;
+  if (!ownerWidget) return;
+  wd->winId();
+  ownerWidget->winId();
+  if (wd->windowHandle()) wd->windowHandle()->setTransientParent(ownerWidget->windowHandle());
+}
+
+}  // namespace
+
+bool HaveGuiApp() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
+QWidget* AsQWidget(HostWidget* h) { return h; }
+
+HostWidget::HostWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), hwnd_(hwnd) {
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_InputMethodEnabled);
+  // The window procedure paints everything; Qt must not clear the area first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+}
+
+QImage& HostWidget::BackBuffer() {
+  const QSize s = size().expandedTo(QSize(1, 1));
+  if (back_.size() != s) {
+    QImage next(s, QImage::Format_ARGB32_Premultiplied);
+    next.fill(Qt::transparent);
+    if (!back_.isNull()) {
+      QPainter p(&next);
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      p.drawImage(0, 0, back_);
+    }
+    back_ = std::move(next);
+  }
+  return back_;
+}
+
+void HostWidget::ReportGeometry() {
+  if (!hwnd_) return;
+  const QRect g = isWindow() ? geometry() : QRect(pos(), size());
+  if (everReported_ && g == reported_) return;
+  UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+  if (everReported_ && g.topLeft() == reported_.topLeft()) flags |= SWP_NOMOVE;
+  if (everReported_ && g.size() == reported_.size()) flags |= SWP_NOSIZE;
+  reported_ = g;
+  everReported_ = true;
+  WINDOWPOS wp{hwnd_, nullptr, g.x(), g.y(), g.width(), g.height(), flags};
+  CallProc(hwnd_, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
+}
+
+bool HostWidget::InputAllowed() const {
+  if (!hwnd_) return false;
+  auto w = Find(hwnd_);
+  if (!w) return false;
+  std::lock_guard<std::mutex> lock(TableMutex());
+  return w->enabled;
+}
+
+bool HostWidget::event(QEvent* ev) {
+  if (hwnd_ && ev->type() == QEvent::WindowActivate) {
+    CallProc(hwnd_, WM_NCACTIVATE, TRUE, 0);
+    CallProc(hwnd_, WM_ACTIVATE, WA_ACTIVE, 0);
+  } else if (hwnd_ && ev->type() == QEvent::WindowDeactivate) {
+    CallProc(hwnd_, WM_NCACTIVATE, FALSE, 0);
+    CallProc(hwnd_, WM_ACTIVATE, WA_INACTIVE, 0);
+  } else if (ev->type() == QEvent::ShortcutOverride) {
+    // Every key goes to the window procedure; Qt shortcuts do not exist here.
+    ev->accept();
+    return true;
+  } else if (hwnd_ && ev->type() == QEvent::Enter) {
+    NoteHover(hwnd_);
+    CallProc(hwnd_, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd_), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  }
+  return QWidget::event(ev);
+}
+
+void HostWidget::paintEvent(QPaintEvent* ev) {
+  if (!hwnd_) return;
+  BackBuffer();
+  paintRect_ = ev->rect();
+  inPaint_ = true;
+  CallProc(hwnd_, WM_PAINT, 0, 0);
+  inPaint_ = false;
+  QPainter p(this);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.drawImage(ev->rect(), back_, ev->rect());
+}
+
+void HostWidget::resizeEvent(QResizeEvent*) { ReportGeometry(); }
+
+void HostWidget::moveEvent(QMoveEvent*) { ReportGeometry(); }
+
+void HostWidget::Mouse(UINT msg, QMouseEvent* ev) {
+  NoteModifiers(ev->modifiers());
+  if (!InputAllowed()) return;
+  const QPoint p = ev->position().toPoint();
+  DispatchQueued(hwnd_, msg, MouseKeyState(ev->buttons(), ev->modifiers()), MAKELPARAM(p.x(), p.y()));
+}
+
+static UINT ButtonMessage(Qt::MouseButton b, UINT left, UINT right, UINT middle) {
+  switch (b) {
+    case Qt::LeftButton: return left;
+    case Qt::RightButton: return right;
+    case Qt::MiddleButton: return middle;
+    default: return 0;
+  }
+}
+
+void HostWidget::mousePressEvent(QMouseEvent* ev) {
+  if (UINT m = ButtonMessage(ev->button(), WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN)) Mouse(m, ev);
+}
+
+void HostWidget::mouseReleaseEvent(QMouseEvent* ev) {
+  if (UINT m = ButtonMessage(ev->button(), WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP)) Mouse(m, ev);
+}
+
+void HostWidget::mouseDoubleClickEvent(QMouseEvent* ev) {
+  auto w = hwnd_ ? Find(hwnd_) : nullptr;
+  const bool dbl = w && (w->cls->wc.style & CS_DBLCLKS);
+  UINT m = dbl ? ButtonMessage(ev->button(), WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK)
+               : ButtonMessage(ev->button(), WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN);
+  if (m) Mouse(m, ev);
+}
+
+void HostWidget::mouseMoveEvent(QMouseEvent* ev) {
+  if (!InputAllowed()) return;
+  NoteHover(hwnd_);
+  CallProc(hwnd_, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd_), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  Mouse(WM_MOUSEMOVE, ev);
+}
+
+void HostWidget::wheelEvent(QWheelEvent* ev) {
+  NoteModifiers(ev->modifiers());
+  if (!InputAllowed()) return;
+  const QPoint g = ev->globalPosition().toPoint();
+  const int dy = ev->angleDelta().y();
+  const int dx = ev->angleDelta().x();
+  const WORD keys = static_cast<WORD>(MouseKeyState(ev->buttons(), ev->modifiers()));
+  if (dy) DispatchQueued(hwnd_, WM_MOUSEWHEEL, MAKEWPARAM(keys, static_cast<short>(dy)), MAKELPARAM(g.x(), g.y()));
+  if (dx) DispatchQueued(hwnd_, WM_MOUSEHWHEEL, MAKEWPARAM(keys, static_cast<short>(-dx)), MAKELPARAM(g.x(), g.y()));
+}
+
+void HostWidget::leaveEvent(QEvent*) {
+  if (!hwnd_) return;
+  auto w = Find(hwnd_);
+  if (!w || !w->trackLeave) return;
+  w->trackLeave = false;
+  DispatchQueued(hwnd_, WM_MOUSELEAVE, 0, 0);
+}
+
+void HostWidget::keyPressEvent(QKeyEvent* ev) {
+  NoteModifiers(ev->modifiers());
+  if (!InputAllowed()) return;
+  const UINT vk = VirtualKeyFromQt(ev->key());
+  const bool alt = ev->modifiers() & Qt::AltModifier;
+  const LPARAM lp = 1 | (ev->isAutoRepeat() ? (1 << 30) : 0) | (alt ? (1 << 29) : 0);
+  if (vk) DispatchQueued(hwnd_, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, lp);
+  if (!hwnd_) return;
+  // The character messages that TranslateMessage would make.
+  const std::u32string text = ev->text().toStdU32String();
+  for (char32_t c : text) {
+    if (c == 0x7F) continue;
+    DispatchQueued(hwnd_, alt ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(c), lp);
+    if (!hwnd_) return;
+  }
+}
+
+void HostWidget::keyReleaseEvent(QKeyEvent* ev) {
+  NoteModifiers(ev->modifiers());
+  if (!InputAllowed()) return;
+  const UINT vk = VirtualKeyFromQt(ev->key());
+  const bool alt = ev->modifiers() & Qt::AltModifier;
+  const LPARAM lp = static_cast<LPARAM>(1 | (1u << 30) | (1u << 31) | (alt ? (1 << 29) : 0));
+  if (vk) DispatchQueued(hwnd_, alt ? WM_SYSKEYUP : WM_KEYUP, vk, lp);
+}
+
+void HostWidget::inputMethodEvent(QInputMethodEvent* ev) {
+  if (!InputAllowed()) return;
+  for (char32_t c : ev->commitString().toStdU32String()) {
+    DispatchQueued(hwnd_, WM_CHAR, static_cast<WPARAM>(c), 1);
+    if (!hwnd_) return;
+  }
+  ev->accept();
+}
+
+void HostWidget::focusInEvent(QFocusEvent*) {
+  if (!hwnd_) return;
+  if (NoteFocus(hwnd_, true)) CallProc(hwnd_, WM_SETFOCUS, 0, 0);
+}
+
+void HostWidget::focusOutEvent(QFocusEvent*) {
+  if (!hwnd_) return;
+  if (NoteFocus(hwnd_, false)) CallProc(hwnd_, WM_KILLFOCUS, 0, 0);
+}
+
+void HostWidget::closeEvent(QCloseEvent* ev) {
+  // The window procedure decides; its default handling destroys the window.
+  ev->ignore();
+  if (hwnd_) PostMessageW(hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void HostWidget::changeEvent(QEvent* ev) {
+  if (hwnd_ && ev->type() == QEvent::WindowStateChange) {
+    if (auto w = Find(hwnd_)) {
+      {
+        std::lock_guard<std::mutex> lock(TableMutex());
+        w->iconic = isMinimized();
+        w->zoomed = isMaximized();
+      }
+      const WPARAM type = isMinimized() ? SIZE_MINIMIZED : isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED;
+      CallProc(hwnd_, WM_SIZE, type, MAKELPARAM(width(), height()));
+    }
+  }
+  QWidget::changeEvent(ev);
+}
+
+void HostWidget::dragEnterEvent(QDragEnterEvent* ev) {
+  if (!hwnd_ || !DragEvent(hwnd_, ev)) ev->ignore();
+}
+
+void HostWidget::dragMoveEvent(QDragMoveEvent* ev) {
+  if (!hwnd_ || !DragEvent(hwnd_, ev)) ev->ignore();
+}
+
+void HostWidget::dragLeaveEvent(QDragLeaveEvent* ev) {
+  if (hwnd_) DragEvent(hwnd_, ev);
+}
+
+void HostWidget::dropEvent(QDropEvent* ev) {
+  if (!hwnd_ || !DragEvent(hwnd_, ev)) ev->ignore();
+}
+
+HostWidget* CreateHostWidget(const std::shared_ptr<Window>& w, const CREATESTRUCTW& cs) {
+  QWidget* parentWidget = nullptr;
+  const bool child = (cs.style & WS_CHILD) && w->parent;
+  if (child) parentWidget = WinGetWidget(w->parent);
+  auto* wd = new HostWidget(w->hwnd, parentWidget, FlagsFor(cs.style, cs.dwExStyle, child && parentWidget));
+  if (cs.dwExStyle & WS_EX_LAYERED) wd->setAttribute(Qt::WA_TranslucentBackground);
+  if (cs.dwExStyle & WS_EX_NOACTIVATE) wd->setAttribute(Qt::WA_ShowWithoutActivating);
+  wd->setGeometry(cs.x, cs.y, std::max(0, cs.cx), std::max(0, cs.cy));
+  if (!child) SetTransientOwner(wd, w->owner);
+  return wd;
+}
+
+void DestroyHostWidget(Window& w) {
+  HostWidget* wd = w.widget.data();
+  if (!wd) return;
+  wd->Detach();
+  wd->hide();
+  // The widget may be inside one of its own event handlers right now.
+  wd->deleteLater();
+  w.widget = nullptr;
+}
+
+void ReportGeometry(HWND hwnd) {
+  auto w = Find(hwnd);
+  if (w && w->widget) w->widget->ReportGeometry();
+}
+
+void UpdateWidgetFlags(Window& w) {
+  HostWidget* wd = w.widget.data();
+  if (!wd || !wd->isWindow()) return;
+  DWORD style, ex;
+  HWND owner;
+  {
+    std::lock_guard<std::mutex> lock(TableMutex());
+    style = w.style;
+    ex = w.exStyle;
+    owner = w.owner;
+  }
+  const Qt::WindowFlags want = FlagsFor(style, ex, false);
+  const bool visible = wd->isVisible();
+  if (wd->windowFlags() != want) {
+    wd->setWindowFlags(want);  // hides the widget
+    if (visible) wd->show();
+  }
+  wd->setAttribute(Qt::WA_TranslucentBackground, (ex & WS_EX_LAYERED) != 0);
+  SetTransientOwner(wd, owner);
+}
+
+void SetWidgetTitle(Window& w) {
+  HostWidget* wd = w.widget.data();
+  if (!wd) return;
+  wd->setWindowTitle(QString::fromStdWString(WindowText(w.hwnd)));
+}
+
+void SetAcceptDrops(Window& w, bool accept) {
+  if (HostWidget* wd = w.widget.data()) wd->setAcceptDrops(accept);
+}
+
+}  // namespace winimpl
+
+using namespace winimpl;
+
+HWND WinFromWidget(const QWidget* widget) {
+  for (const QWidget* wd = widget; wd; wd = wd->parentWidget()) {
+    if (auto* h = dynamic_cast<const HostWidget*>(wd)) {
+      if (h->hwnd()) return h->hwnd();
+    }
+  }
+  return nullptr;
+}
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL) {
+  auto w = Find(hwnd);
+  if (!w || w->remote) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (!OnOwnThread(*w)) {
+    // Qt widgets live on the GUI thread; hand the request over.
+    RECT copy = rect ? *rect : RECT{0, 0, 0, 0};
+    const bool whole = rect == nullptr;
+    auto q = w->queue;
+    std::lock_guard<std::mutex> lock(q->objectMutex);
+    if (!q->dispatcher) return FALSE;
+    QMetaObject::invokeMethod(q->dispatcher, [hwnd, copy, whole] { InvalidateRect(hwnd, whole ? nullptr : &copy, TRUE); });
+    return TRUE;
+  }
+  HostWidget* wd = w->widget.data();
+  if (!wd) return TRUE;
+  if (rect) wd->update(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
+  else wd->update();
+  return TRUE;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+  auto w = Find(hwnd);
+  if (!w || w->remote) return FALSE;
+  if (!OnOwnThread(*w)) return FALSE;
+  if (HostWidget* wd = w->widget.data()) {
+    if (wd->isVisible()) wd->repaint();
+  }
+  return TRUE;
+}
+
+BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN, UINT flags) {
+  if (flags & RDW_INVALIDATE) InvalidateRect(hwnd, rect, (flags & RDW_ERASE) ? TRUE : FALSE);
+  if (flags & RDW_UPDATENOW) UpdateWindow(hwnd);
+  return Find(hwnd) ? TRUE : FALSE;
+}
+
+HWND GetForegroundWindow() {
+  if (!HaveGuiApp()) return nullptr;
+  return WinFromWidget(QApplication::activeWindow());
+}
+
+BOOL SetForegroundWindow(HWND hwnd) {
+  auto w = Find(hwnd);
+  if (!w) return FALSE;
+  if (w->remote) {
+    std::string reply;
+    return RemoteCall(*w->remote, "foreground", &reply) ? TRUE : FALSE;
+  }
+  if (!OnOwnThread(*w)) return FALSE;
+  HostWidget* wd = w->widget.data();
+  if (!wd) return FALSE;
+  QWidget* top = wd->window();
+  top->raise();
+  top->activateWindow();
+  return TRUE;
+}
+
+HWND GetActiveWindow() { return GetForegroundWindow(); }
