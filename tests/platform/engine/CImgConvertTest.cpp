@@ -1,0 +1,414 @@
+#include "EngineFixture.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using enginetest::NewEngine;
+using enginetest::QuadrantImage;
+using enginetest::Reserve;
+using enginetest::WriteImage;
+
+struct FormatCase {
+  const char* name;
+  const char* ext;
+  bool readBack;  // the engine can read the written file again
+};
+
+// Every format the program offers for writing.
+const FormatCase kWritable[] = {
+    {"JPG", "jpg", true},    {"JPEG", "jpeg", true},  {"PNG", "png", true},     {"BMP", "bmp", true},
+    {"TIF", "tif", true},    {"WEBP", "webp", true},  {"AAI", "aai", true},     {"ART", "art", true},
+    {"BRF", "brf", false},   {"CIN", "cin", true},    {"DCX", "dcx", true},     {"DDS", "dds", true},
+    {"EXR", "exr", true},    {"FITS", "fits", true},  {"GIF", "gif", true},     {"HDR", "hdr", true},
+    {"ICO", "ico", true},    {"JNG", "jng", true},    {"JP2", "jp2", true},     {"J2C", "j2c", true},
+    {"J2K", "j2k", true},    {"MIFF", "miff", true},  {"MNG", "mng", true},     {"MPC", "mpc", true},
+    {"MTV", "mtv", true},    {"OTB", "otb", true},    {"PAM", "pam", true},     {"PBM", "pbm", true},
+    {"PCX", "pcx", true},    {"PDF", "pdf", false},   {"XPM", "xpm", true},     {"PGM", "pgm", true},
+    {"PICT", "pict", true},  {"PNG8", "png", true},   {"PNG24", "png", true},   {"PNG32", "png", true},
+    {"PNG48", "png", true},  {"PNG64", "png", true},  {"PNM", "pnm", true},     {"PPM", "ppm", true},
+    {"PSB", "psb", true},    {"PSD", "psd", true},    {"PTIF", "ptif", true},   {"SGI", "sgi", true},
+    {"SUN", "sun", true},    {"SVG", "svg", true},    {"TGA", "tga", true},     {"TIFF", "tiff", true},
+    {"VICAR", "vicar", true}, {"VIFF", "viff", true}, {"WBMP", "wbmp", true},   {"XBM", "xbm", true},
+};
+
+class CImgConvertTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_source = m_dir.File("source.png");
+    WriteImage(QuadrantImage(40, 30), "PNG", m_source);
+  }
+
+  qpxtest::TempDir m_dir;
+  std::string m_source;
+};
+
+TEST_F(CImgConvertTest, RoundTripsEveryWritableFormat) {
+  for (const FormatCase& format : kWritable) {
+    SCOPED_TRACE(format.name);
+    const std::string out = m_dir.File(std::string("out-") + format.name + "." + format.ext);
+    Reserve(out);
+    auto engine = NewEngine();
+    ASSERT_TRUE(engine->LoadImage(m_source.c_str())) << engine->GetLastErrorText();
+    ASSERT_TRUE(engine->SetOutputFormat(format.name)) << engine->GetLastErrorText();
+    ASSERT_TRUE(engine->SetQuality(90, format.name, 0));
+    ASSERT_TRUE(engine->SaveImage(out.c_str())) << engine->GetLastErrorText();
+    EXPECT_GT(qpxtest::ReadFileBytes(out).size(), 0u);
+    EXPECT_STREQ(engine->GetLastErrorText(), "");
+    if (!format.readBack) continue;
+    auto reader = NewEngine();
+    EXPECT_TRUE(reader->LoadImage(out.c_str())) << reader->GetLastErrorText();
+    EXPECT_EQ(reader->GetImageInfo()->width, 40u);
+    EXPECT_EQ(reader->GetImageInfo()->height, 30u);
+  }
+}
+
+TEST_F(CImgConvertTest, RefusesFormatsThatCannotBeWrittenHere) {
+  const char* const kRefused[] = {"MAT", "FLIF", "HEIC", "NOPE", ""};
+  for (const char* name : kRefused) {
+    SCOPED_TRACE(name);
+    const std::string out = m_dir.File("refused.out");
+    Reserve(out);
+    auto engine = NewEngine();
+    ASSERT_TRUE(engine->LoadImage(m_source.c_str()));
+    EXPECT_FALSE(engine->SetOutputFormat(name));
+    EXPECT_STRNE(engine->GetLastErrorText(), "");
+    EXPECT_FALSE(engine->SaveImage(out.c_str()));
+    EXPECT_EQ(qpxtest::ReadFileBytes(out).size(), 0u);
+  }
+}
+
+TEST_F(CImgConvertTest, PdfIsOnePageSizedByTheDensity) {
+  const std::string out = m_dir.File("page.pdf");
+  auto engine = NewEngine();
+  ASSERT_TRUE(engine->LoadImage(m_source.c_str()));
+  ASSERT_TRUE(engine->SetOutputFormat("PDF"));
+  ASSERT_TRUE(engine->SetDensity(144, 1));
+  ASSERT_TRUE(engine->SaveImage(out.c_str())) << engine->GetLastErrorText();
+  const std::string pdf = qpxtest::ReadFileBytes(out);
+  EXPECT_EQ(pdf.rfind("%PDF-1.4", 0), 0u);
+  EXPECT_NE(pdf.find("/MediaBox [0 0 20.0000 15.0000]"), std::string::npos);
+  EXPECT_NE(pdf.find("/Count 1"), std::string::npos);
+  EXPECT_NE(pdf.find("%%EOF"), std::string::npos);
+}
+
+TEST_F(CImgConvertTest, IconsLargerThan256AreScaledToFit) {
+  const std::string big = m_dir.File("big.png");
+  WriteImage(QuadrantImage(600, 300), "PNG", big);
+  const std::string out = m_dir.File("big.ico");
+  auto engine = NewEngine();
+  ASSERT_TRUE(engine->LoadImage(big.c_str()));
+  ASSERT_TRUE(engine->SetOutputFormat("ICO"));
+  ASSERT_TRUE(engine->SaveImage(out.c_str())) << engine->GetLastErrorText();
+  auto reader = NewEngine();
+  ASSERT_TRUE(reader->LoadImage(out.c_str())) << reader->GetLastErrorText();
+  EXPECT_EQ(reader->GetImageInfo()->width, 256u);
+  EXPECT_EQ(reader->GetImageInfo()->height, 128u);
+}
+
+TEST_F(CImgConvertTest, PngFamilyPicksItsExtensionFreeCoder) {
+  // The coder decides, not the file name: PNG8 into a ".png" file is a palette PNG.
+  struct { const char* name; const char* colorType; } const kCases[] = {
+      {"PNG8", "3"}, {"PNG24", "2"}, {"PNG32", "6"}, {"PNG48", "2"}, {"PNG64", "6"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = m_dir.File(std::string(c.name) + ".png");
+    auto engine = NewEngine();
+    ASSERT_TRUE(engine->LoadImage(m_source.c_str()));
+    ASSERT_TRUE(engine->SetOutputFormat(c.name));
+    ASSERT_TRUE(engine->SaveImage(out.c_str())) << engine->GetLastErrorText();
+    const std::string png = qpxtest::ReadFileBytes(out);
+    ASSERT_GT(png.size(), 26u);
+    EXPECT_EQ(std::to_string(static_cast<int>(png[25])), c.colorType);  // IHDR colour type
+  }
+}
+
+TEST_F(CImgConvertTest, MpcNeverReplacesAnExistingCacheFile) {
+  const std::string out = m_dir.File("pic.mpc");
+  const std::string cache = m_dir.Write("pic.cache", "keep me");
+  Reserve(out);
+  auto engine = NewEngine();
+  ASSERT_TRUE(engine->LoadImage(m_source.c_str()));
+  ASSERT_TRUE(engine->SetOutputFormat("MPC"));
+  EXPECT_FALSE(engine->SaveImage(out.c_str()));
+  EXPECT_STRNE(engine->GetLastErrorText(), "");
+  EXPECT_EQ(qpxtest::ReadFileBytes(cache), "keep me");
+  EXPECT_EQ(qpxtest::ReadFileBytes(out).size(), 0u);
+}
+
+TEST_F(CImgConvertTest, PathsAreLiteralFileNames) {
+  // ImageMagick would expand "%d", read "[1]" as a frame and "png:" as a coder prefix.
+  const char* const kNames[] = {"in%d.png", "in[1].png", "png:in.png", "in%x%%.png", "in\\back.png"};
+  for (const char* name : kNames) {
+    SCOPED_TRACE(name);
+    const std::string in = m_dir.File(name);
+    WriteImage(QuadrantImage(40, 30), "PNG", in);
+    const std::string outName = std::string("out-") + name + ".jpg";
+    const std::string out = m_dir.File(outName);
+    Reserve(out);
+    auto engine = NewEngine();
+    ImgInfo info {};
+    engine->ProbeImage(&info, in.c_str(), 0, 0);
+    EXPECT_EQ(info.failed, 0);
+    ASSERT_TRUE(engine->LoadImage(in.c_str())) << engine->GetLastErrorText();
+    ASSERT_TRUE(engine->SetOutputFormat("JPG"));
+    ASSERT_TRUE(engine->SaveImage(out.c_str())) << engine->GetLastErrorText();
+    EXPECT_GT(qpxtest::ReadFileBytes(out).size(), 0u);
+    std::filesystem::remove(in);
+    std::filesystem::remove(out);
+  }
+  size_t left = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path())) {
+    EXPECT_EQ(entry.path().filename(), "source.png");
+    ++left;
+  }
+  EXPECT_EQ(left, 1u);
+}
+
+TEST_F(CImgConvertTest, ProbeReportsWhatLoadDelivers) {
+  const std::string jpg = m_dir.File("probe.jpg");
+  WriteImage(QuadrantImage(64, 32), "JPEG", jpg);
+  auto engine = NewEngine();
+  ImgInfo info;
+  std::memset(&info, 0xAB, sizeof info);
+  engine->ProbeImage(&info, jpg.c_str(), 0, 0);
+  ASSERT_EQ(info.failed, 0);
+  EXPECT_EQ(info.width, 64u);
+  EXPECT_EQ(info.height, 32u);
+  EXPECT_EQ(info.fileSize, qpxtest::ReadFileBytes(jpg).size());
+  ASSERT_TRUE(engine->LoadImage(jpg.c_str()));
+  EXPECT_EQ(engine->GetImageInfo()->width, info.width);
+  EXPECT_EQ(engine->GetImageInfo()->height, info.height);
+}
+
+TEST_F(CImgConvertTest, ProbeFailsCleanlyOnWhatItCannotRead) {
+  const std::string bpg = m_dir.Write("x.bpg", std::string("BPG\xFB", 4) + std::string(60, '\0'));
+  const std::string junk = m_dir.Write("junk.jpg", "this is not a picture at all");
+  const std::string empty = m_dir.Write("empty.png", "");
+  const std::string mat = m_dir.Write("x.mat", "MATLAB 5.0 MAT-file, Platform: GLNXA64" + std::string(100, ' '));
+  const std::string missing = m_dir.File("missing.png");
+  for (const std::string& path : {bpg, junk, empty, mat, missing, std::string()}) {
+    SCOPED_TRACE(path);
+    auto engine = NewEngine();
+    ImgInfo info;
+    std::memset(&info, 0xAB, sizeof info);
+    engine->ProbeImage(&info, path.c_str(), 0, 0);
+    EXPECT_EQ(info.failed, 1);
+    EXPECT_STRNE(engine->GetLastErrorText(), "");
+    EXPECT_FALSE(engine->LoadImage(path.c_str()));
+  }
+  auto engine = NewEngine();
+  ImgInfo info {};
+  engine->ProbeImage(&info, bpg.c_str(), 0, 0);
+  EXPECT_NE(std::string(engine->GetLastErrorText()).find("BPG"), std::string::npos);
+}
+
+TEST_F(CImgConvertTest, ErrorTextIsEmptyUntilAFailureAndValidUtf8After) {
+  auto engine = NewEngine();
+  EXPECT_STREQ(engine->GetLastErrorText(), "");
+  ASSERT_TRUE(engine->LoadImage(m_source.c_str()));
+  EXPECT_STREQ(engine->GetLastErrorText(), "");
+  const std::string badName = m_dir.File("bad\xFF\xFEname.png");
+  EXPECT_FALSE(engine->LoadImage(badName.c_str()));
+  const std::string text = engine->GetLastErrorText();
+  EXPECT_FALSE(text.empty());
+  EXPECT_EQ(text.find('\xFF'), std::string::npos);
+}
+
+TEST_F(CImgConvertTest, FailuresAreAppendedToTheErrorLog) {
+  const std::string log = enginetest::WorkDir() + "/Errorlog.txt";
+  const size_t before = qpxtest::ReadFileBytes(log).size();
+  auto engine = NewEngine();
+  const std::string missing = m_dir.File("no\nsuch.png");
+  EXPECT_FALSE(engine->LoadImage(missing.c_str()));
+  const std::string added = qpxtest::ReadFileBytes(log).substr(before);
+  ASSERT_FALSE(added.empty());
+  EXPECT_EQ(added.back(), '\n');
+  EXPECT_EQ(added.find('\n'), added.size() - 1);  // one line, even for a name with a line break
+  EXPECT_NE(added.find("LoadImage"), std::string::npos);
+  EXPECT_NE(added.find("no such.png"), std::string::npos);
+}
+
+TEST_F(CImgConvertTest, ResizeGivesExactSizeAndClampsZero) {
+  struct { uint32_t w, h, expectW, expectH; } const kCases[] = {
+      {80, 10, 80, 10}, {0, 7, 1, 7}, {5, 0, 5, 1}, {40, 30, 40, 30}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    auto engine = NewEngine();
+    ASSERT_TRUE(engine->LoadImage(m_source.c_str()));
+    ASSERT_TRUE(engine->ResizeImage(c.w, c.h)) << engine->GetLastErrorText();
+    EXPECT_EQ(engine->GetImageInfo()->width, c.expectW);
+    EXPECT_EQ(engine->GetImageInfo()->height, c.expectH);
+  }
+}
+
+TEST_F(CImgConvertTest, QualityAndDensityReachTheOutput) {
+  const std::string out = m_dir.File("q.jpg");
+  auto engine = NewEngine();
+  ASSERT_TRUE(engine->LoadImage(m_source.c_str()));
+  ASSERT_TRUE(engine->SetOutputFormat("JPG"));
+  ASSERT_TRUE(engine->SetQuality(250, "JPG", 0));
+  EXPECT_EQ(engine->GetQuality(), 100);
+  ASSERT_TRUE(engine->SetQuality(-5, "JPG", 0));
+  EXPECT_EQ(engine->GetQuality(), 1);
+  ASSERT_TRUE(engine->SetDensity(-1, 1));
+  EXPECT_EQ(engine->GetDensity(), 0);
+  ASSERT_TRUE(engine->SetDensity(300, 1));
+  ASSERT_TRUE(engine->SaveImage(out.c_str()));
+  Magick::Image written(out);
+  EXPECT_EQ(written.quality(), 1u);
+  EXPECT_NEAR(written.xResolution(), 300, 0.5);
+}
+
+TEST_F(CImgConvertTest, PngQualityHundredStillCompresses) {
+  const std::string big = m_dir.File("flat.png");
+  WriteImage(QuadrantImage(400, 400), "PNG", big);
+  const std::string out = m_dir.File("flat-out.png");
+  auto engine = NewEngine();
+  ASSERT_TRUE(engine->LoadImage(big.c_str()));
+  ASSERT_TRUE(engine->SetOutputFormat("PNG"));
+  ASSERT_TRUE(engine->SetQuality(100, "PNG", 0));
+  ASSERT_TRUE(engine->SaveImage(out.c_str())) << engine->GetLastErrorText();
+  EXPECT_LT(qpxtest::ReadFileBytes(out).size(), 20000u);  // 400x400 in four flat colours
+}
+
+TEST_F(CImgConvertTest, JpegWithExifOrientationComesOutUpright) {
+  // Exif block with orientation 6 (the camera was turned right): a 40x30 file shows as 30x40.
+  const std::string exif = std::string("Exif\0\0", 6) +
+                           std::string("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 26);
+  Magick::Image image = QuadrantImage(40, 30);
+  image.orientation(Magick::RightTopOrientation);  // ImageMagick writes this into the Exif block
+  image.profile("EXIF", Magick::Blob(exif.data(), exif.size()));
+  const std::string jpg = m_dir.File("turned.jpg");
+  WriteImage(image, "JPEG", jpg);
+  auto engine = NewEngine();
+  ImgInfo info {};
+  engine->ProbeImage(&info, jpg.c_str(), 0, 0);
+  EXPECT_EQ(info.width, 30u);
+  EXPECT_EQ(info.height, 40u);
+  ASSERT_TRUE(engine->LoadImage(jpg.c_str()));
+  engine->PrepareLoadedImage();
+  EXPECT_EQ(engine->GetImageInfo()->width, 30u);
+  EXPECT_EQ(engine->GetImageInfo()->height, 40u);
+  const std::string out = m_dir.File("upright.jpg");
+  ASSERT_TRUE(engine->SetOutputFormat("JPG"));
+  ASSERT_TRUE(engine->SaveImage(out.c_str()));
+  Magick::Image written(out);
+  EXPECT_EQ(written.columns(), 30u);
+  EXPECT_EQ(written.rows(), 40u);
+  EXPECT_EQ(written.attribute("exif:Orientation"), "1");
+  // Turned right: the source's top-left (red) quadrant is now top-right.
+  EXPECT_EQ(enginetest::PixelRgb(written, 25, 5).substr(0, 3), "254");
+}
+
+class RecordingMonitor : public IMonitorProgress {
+ public:
+  explicit RecordingMonitor(int32_t stage, std::atomic<bool>* cancel = nullptr) : m_stage(stage), m_cancel(cancel) {}
+  bool OnProgress(const char* tag, int32_t done, int32_t total) override {
+    tags.emplace_back(tag);
+    if (total == 0) zeroTotals++;
+    if (cancelAfter > 0 && ++reports >= cancelAfter && m_cancel) m_cancel->store(true);
+    return true;
+  }
+  int32_t GetStage() override { return m_stage; }
+  bool IsCancelled() override { return m_cancel && m_cancel->load(); }
+
+  std::vector<std::string> tags;
+  int zeroTotals { 0 };
+  int cancelAfter { 0 };
+  int reports { 0 };
+
+ private:
+  int32_t m_stage;
+  std::atomic<bool>* m_cancel;
+};
+
+TEST_F(CImgConvertTest, RoutesReportsToTheStageInProgress) {
+  const std::string gif = m_dir.File("dither.gif");
+  RecordingMonitor load(0), save(1), resize(2), dither1(3), dither2(4);
+  auto engine = NewEngine();
+  for (RecordingMonitor* m : {&load, &resize, &dither1, &dither2, &save}) engine->SetProgressMonitor(m->GetStage(), m);
+  const std::string photo = m_dir.File("photo.png");
+  Magick::Image noisy(Magick::Geometry(64, 64), Magick::Color("white"));
+  noisy.addNoise(Magick::GaussianNoise);
+  WriteImage(noisy, "PNG", photo);
+  ASSERT_TRUE(engine->LoadImage(photo.c_str()));
+  ASSERT_TRUE(engine->ResizeImage(50, 40));
+  ASSERT_TRUE(engine->SetOutputFormat("GIF"));
+  ASSERT_TRUE(engine->SaveImage(gif.c_str())) << engine->GetLastErrorText();
+  const auto allStartWith = [](const std::vector<std::string>& tags, const char* prefix) {
+    for (const std::string& t : tags) {
+      if (t.rfind(prefix, 0) != 0) return false;
+    }
+    return true;
+  };
+  EXPECT_FALSE(load.tags.empty());
+  EXPECT_FALSE(resize.tags.empty());
+  EXPECT_FALSE(save.tags.empty());
+  EXPECT_TRUE(allStartWith(resize.tags, "Resiz"));
+  EXPECT_TRUE(allStartWith(dither1.tags, "Dither"));
+  EXPECT_TRUE(allStartWith(dither2.tags, "Dither"));
+  for (RecordingMonitor* m : {&load, &resize, &dither1, &dither2, &save}) EXPECT_EQ(m->zeroTotals, 0);
+  engine.reset();  // nothing may call an observer after this
+}
+
+TEST_F(CImgConvertTest, CancelStopsALargeResize) {
+  const std::string big = m_dir.File("big.png");
+  WriteImage(QuadrantImage(1000, 800), "PNG", big);
+  std::atomic<bool> cancel { false };
+  RecordingMonitor resize(2, &cancel);
+  resize.cancelAfter = 3;
+  auto engine = NewEngine();
+  engine->SetProgressMonitor(2, &resize);
+  ASSERT_TRUE(engine->LoadImage(big.c_str()));
+  EXPECT_FALSE(engine->ResizeImage(6000, 4800));
+  EXPECT_STRNE(engine->GetLastErrorText(), "");
+  EXPECT_LT(resize.reports, 100);  // stopped early, not after 4800 rows
+}
+
+TEST_F(CImgConvertTest, CancelledSaveLeavesNoOutput) {
+  std::atomic<bool> cancel { true };
+  RecordingMonitor save(1, &cancel);
+  const std::string out = m_dir.File("cancelled.png");
+  Reserve(out);
+  auto engine = NewEngine();
+  ASSERT_TRUE(engine->LoadImage(m_source.c_str()));
+  engine->SetProgressMonitor(1, &save);
+  ASSERT_TRUE(engine->SetOutputFormat("PNG"));
+  EXPECT_FALSE(engine->SaveImage(out.c_str()));
+  EXPECT_EQ(qpxtest::ReadFileBytes(out).size(), 0u);
+}
+
+TEST_F(CImgConvertTest, FourEnginesOnFourThreads) {
+  std::vector<std::thread> threads;
+  std::atomic<int> converted { 0 };
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 5; ++i) {
+        const std::string out = m_dir.File("t" + std::to_string(t) + "-" + std::to_string(i) + ".jpg");
+        auto engine = NewEngine();
+        if (engine->LoadImage(m_source.c_str()) && engine->ResizeImage(80, 60) && engine->SetOutputFormat("JPG") &&
+            engine->SaveImage(out.c_str()))
+          ++converted;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(converted.load(), 20);
+}
+
+TEST_F(CImgConvertTest, EngineStaysUsableAfterBatchEnd) {
+  OnOverMagick();
+  auto engine = NewEngine();
+  EXPECT_TRUE(engine->LoadImage(m_source.c_str()));
+}
+
+}  // namespace
