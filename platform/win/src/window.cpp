@@ -3,7 +3,9 @@
 #include "win/window.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QString>
+#include <QThread>
 #include <QWidget>
 #include <QWindow>
 
@@ -295,7 +297,9 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   cs.lpszClass = className;
   cs.dwExStyle = exStyle;
 
-  if (!messageOnly && HaveGuiApp()) w->widget = CreateHostWidget(w, cs);
+  // Qt widgets exist only on the GUI thread; windows of other threads keep their state alone.
+  if (!messageOnly && HaveGuiApp() && QThread::currentThread() == QCoreApplication::instance()->thread())
+    w->widget = CreateHostWidget(w, cs);
 
   if (!CallProc(w->hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
     DestroyWindow(w->hwnd);
@@ -732,7 +736,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (!(flags & (SWP_NOMOVE | SWP_NOSIZE)) || !(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE)) {
       wd->setGeometry(nx, ny, ncx, ncy);
     }
-    if (!(flags & SWP_NOZORDER)) {
+    // The offscreen platform (tests) has no stacking order to change.
+    if (!(flags & SWP_NOZORDER) && QGuiApplication::platformName() != QLatin1String("offscreen")) {
       if (insertAfter == HWND_BOTTOM) wd->lower();
       else if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) wd->raise();
     }

@@ -402,7 +402,7 @@ BOOL SetForegroundWindow(HWND hwnd) {
   HostWidget* wd = w->widget.data();
   if (!wd) return FALSE;
   QWidget* top = wd->window();
-  top->raise();
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) top->raise();
   top->activateWindow();
   return TRUE;
 }
