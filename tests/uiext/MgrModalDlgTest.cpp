@@ -159,14 +159,14 @@ TEST_F(ModalRegistry, CloseAllRecallsFromTheTopAndSurvivesDialogsRemovingThemsel
 }
 
 TEST_F(ModalRegistry, CloseAllSkipsDialogsThatAnEarlierRecallAlreadyClosed) {
-  // Recalling the top dialog here ends the bottom one too (mode 0 from below).
+  // Recalling the top dialog here ends the bottom one too, whose removal recalls the middle.
   CMgrModalDlg& reg = CMgrModalDlg::Instance();
   struct ClosesBottom : FakeDialog {
     IDlgRecall* bottom { nullptr };
     int Recall() override {
       ++recalls;
-      CMgrModalDlg::Instance().Remove(bottom);
       CMgrModalDlg::Instance().Remove(this);
+      CMgrModalDlg::Instance().Remove(bottom);
       return DLG_RET_RECALLED;
     }
   };
@@ -179,8 +179,8 @@ TEST_F(ModalRegistry, CloseAllSkipsDialogsThatAnEarlierRecallAlreadyClosed) {
   EXPECT_EQ(reg.CloseAll(), 101);
   EXPECT_TRUE(reg.IsEmpty());
   EXPECT_EQ(top.recalls, 1);
-  EXPECT_EQ(middle.recalls, 1);  // recalled by the removal of `bottom`
-  EXPECT_EQ(bottom.recalls, 0);  // already gone when the walk reached it
+  EXPECT_EQ(middle.recalls, 1) << "recalled once, by the removal of the bottom dialog";
+  EXPECT_EQ(bottom.recalls, 0) << "already gone when the walk reached it";
 }
 
 TEST_F(ModalRegistry, TopOwnerPrefersVisibleDialogThenRegisteredWindowThenDesktop) {
