@@ -1,0 +1,196 @@
+#include "fs_internal.h"
+
+#include "win/error.h"
+#include "win/file.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace winlayer {
+
+namespace {
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
+  if (c > 0x10FFFF) c = 0xFFFD;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::string PathToUtf8(LPCWSTR path) {
+  std::string out;
+  if (!path) return out;
+  for (; *path; ++path) AppendUtf8(out, static_cast<char32_t>(*path));
+  return out;
+}
+
+std::string PathToUtf8(const std::wstring& path) { return PathToUtf8(path.c_str()); }
+
+std::wstring PathFromUtf8(const std::string& text) {
+  std::wstring out;
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    unsigned char b = s[i];
+    char32_t c;
+    size_t len;
+    if (b < 0x80) {
+      c = b;
+      len = 1;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      c = b & 0x1F;
+      len = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      c = b & 0x0F;
+      len = 3;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      c = b & 0x07;
+      len = 4;
+    } else {
+      out += L'\xFFFD';
+      ++i;
+      continue;
+    }
+    if (i + len > n) {
+      out += L'\xFFFD';
+      ++i;
+      continue;
+    }
+    bool ok = true;
+    for (size_t k = 1; k < len; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) {
+        ok = false;
+        break;
+      }
+      c = (c << 6) | (s[i + k] & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not characters.
+    if (ok && ((len == 3 && c < 0x800) || (len == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
+               (c >= 0xD800 && c <= 0xDFFF)))
+      ok = false;
+    if (!ok) {
+      out += L'\xFFFD';
+      ++i;
+      continue;
+    }
+    out += static_cast<wchar_t>(c);
+    i += len;
+  }
+  return out;
+}
+
+DWORD CopyOutText(const std::wstring& text, LPWSTR buffer, DWORD size) {
+  if (!buffer || text.size() + 1 > size) return static_cast<DWORD>(text.size() + 1);
+  std::wmemcpy(buffer, text.c_str(), text.size() + 1);
+  return static_cast<DWORD>(text.size());
+}
+
+std::string HomeDirUtf8() {
+  const char* home = std::getenv("HOME");
+  if (home && *home) return home;
+  struct passwd* pw = getpwuid(getuid());
+  if (pw && pw->pw_dir) return pw->pw_dir;
+  return "/";
+}
+
+std::string ProgramDirUtf8() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+  if (n <= 0) return {};
+  std::string exe(buf, static_cast<size_t>(n));
+  size_t slash = exe.rfind('/');
+  return slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
+}
+
+IoObject::~IoObject() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool IoObject::Read(void* buffer, DWORD size, DWORD* done) {
+  auto* p = static_cast<char*>(buffer);
+  DWORD total = 0;
+  while (total < size) {
+    ssize_t n = ::read(fd_, p + total, size - total);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (done) *done = total;
+      SetLastErrorFromErrno();
+      return false;
+    }
+    if (n == 0) break;
+    total += static_cast<DWORD>(n);
+  }
+  if (done) *done = total;
+  return true;
+}
+
+bool IoObject::Write(const void* buffer, DWORD size, DWORD* done) {
+  const auto* p = static_cast<const char*>(buffer);
+  DWORD total = 0;
+  while (total < size) {
+    ssize_t n = ::write(fd_, p + total, size - total);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (done) *done = total;
+      SetLastErrorFromErrno();
+      return false;
+    }
+    total += static_cast<DWORD>(n);
+  }
+  if (done) *done = total;
+  return true;
+}
+
+bool IoObject::OnClose() { return true; }
+
+int FdOfHandle(HANDLE handle) {
+  auto io = LookupKernelObjectAs<IoObject>(handle);
+  if (!io) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return -1;
+  }
+  return io->Fd();
+}
+
+DWORD AttributesOf(const std::string& path, const std::string& name) {
+  struct stat ls;
+  if (::lstat(path.c_str(), &ls) != 0) return INVALID_FILE_ATTRIBUTES;
+  struct stat st = ls;
+  bool link = S_ISLNK(ls.st_mode);
+  if (link && ::stat(path.c_str(), &st) != 0) st = ls;  // dangling: the link itself
+  DWORD attrs = 0;
+  if (S_ISDIR(st.st_mode)) {
+    attrs |= FILE_ATTRIBUTE_DIRECTORY;
+  } else if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    attrs |= FILE_ATTRIBUTE_SYSTEM;
+  }
+  if (link) attrs |= FILE_ATTRIBUTE_REPARSE_POINT;
+  if (!S_ISDIR(st.st_mode) && ::access(path.c_str(), W_OK) != 0 && errno != ENOENT)
+    attrs |= FILE_ATTRIBUTE_READONLY;
+  if (!name.empty() && name[0] == '.' && name != "." && name != "..")
+    attrs |= FILE_ATTRIBUTE_HIDDEN;
+  if (attrs == 0) attrs = FILE_ATTRIBUTE_NORMAL;
+  return attrs;
+}
+
+}  // namespace winlayer
