@@ -24,26 +24,24 @@ bool EndsWithNoCase(const std::string& text, const char* tail) {
   return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, tail) == 0;
 }
 
-// The files a module name may stand for, in search order.
+// The files a module name may stand for, in search order. Every candidate holds a "/", so
+// dlopen never searches the system's library path.
 std::vector<std::string> Candidates(const std::string& name) {
-  std::string stem = name;
-  if (EndsWithNoCase(stem, ".dll")) {
-    stem.resize(stem.size() - 4);
-  } else if (EndsWithNoCase(stem, ".so")) {
-    stem.resize(stem.size() - 3);
+  size_t slash = name.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  std::vector<std::string> bases;
+  size_t dot = base.rfind('.');
+  if (EndsWithNoCase(base, ".dll") || EndsWithNoCase(base, ".so")) {
+    std::string stem = base.substr(0, dot);
+    bases = {stem + ".so", "lib" + stem + ".so"};
+  } else if (dot == std::string::npos || dot + 1 == base.size()) {
+    // No extension ("name" or "name."): ".dll" is implied, as on Windows.
+    std::string stem = dot == std::string::npos ? base : base.substr(0, dot);
+    bases = {stem + ".so", "lib" + stem + ".so"};
   } else {
-    size_t slash = stem.rfind('/');
-    size_t dot = stem.rfind('.');
-    // "name." means "no extension" on Windows; "name.ext" keeps its own extension.
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
-      if (dot + 1 != stem.size()) return {stem};
-      stem.pop_back();
-    }
+    bases = {base};  // an extension of its own is kept
   }
-  std::vector<std::string> files;
-  size_t slash = stem.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string() : stem.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? stem : stem.substr(slash + 1);
   std::vector<std::string> folders;
   if (slash != std::string::npos) {
     folders.push_back(folder[0] == '/' ? folder : "./" + folder);
@@ -52,10 +50,9 @@ std::vector<std::string> Candidates(const std::string& name) {
     if (!programDir.empty()) folders.push_back(programDir);
     folders.push_back("./");
   }
-  for (const auto& dir : folders) {
-    files.push_back(dir + base + ".so");
-    files.push_back(dir + "lib" + base + ".so");
-  }
+  std::vector<std::string> files;
+  for (const auto& dir : folders)
+    for (const auto& b : bases) files.push_back(dir + b);
   return files;
 }
 
@@ -104,7 +101,9 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
-  return reinterpret_cast<FARPROC>(symbol);
+  FARPROC proc;
+  std::memcpy(&proc, &symbol, sizeof(proc));  // object to function pointer, without the cast
+  return proc;
 }
 
 BOOL FreeLibrary(HMODULE module) {

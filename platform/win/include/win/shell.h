@@ -25,7 +25,7 @@ BOOL PathRemoveFileSpecW(LPWSTR path);
 #define PCS_REMOVEDCHAR 0x00000002
 #define PCS_TRUNCATED 0x00000004
 #define PCS_PATHTOOLONG 0x00000008
-#define PCS_FATAL 0x80000000
+#define PCS_FATAL ((int)0x80000000)
 // Makes spec a valid file name for the folder dir (may be NULL), in place, with the Linux
 // rules: "/" is the only character a name may not hold and becomes "-"
 // (PCS_REPLACEDCHAR); leading and trailing blanks are removed (PCS_REMOVEDCHAR); the name is
