@@ -2,7 +2,10 @@
 
 #include "foundation/Charset.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <exception>
 #include <vector>
 
 namespace {
@@ -22,19 +25,21 @@ const DecodeTable& Table() {
   return table;
 }
 
-// Whole-file binary read; false when the file cannot be opened, sized or read whole.
+// Whole-file binary read; false when the file cannot be opened, sized or read whole. Only
+// regular files count: a folder opens on Linux but has no bytes of its own.
 bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
   std::string utf8 = WideToUtf8Str(path);
   if (utf8.empty()) return false;
   std::FILE* file = std::fopen(utf8.c_str(), "rb");
   if (file == nullptr) return false;
-  bool ok = std::fseek(file, 0, SEEK_END) == 0;
-  long size = ok ? std::ftell(file) : -1;
-  ok = size >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
-  if (ok) {
-    bytes.resize(static_cast<size_t>(size));
-    ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  struct stat info {};
+  bool ok = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+  try {
+    if (ok) bytes.resize(static_cast<size_t>(info.st_size));
+  } catch (const std::exception&) {
+    ok = false;  // too large to hold: reported as a failed read
   }
+  if (ok) ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
   std::fclose(file);
   return ok;
 }

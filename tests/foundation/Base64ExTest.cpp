@@ -107,6 +107,9 @@ TEST_F(Base64FileTest, EmptyAndMissingFilesFail) {
   EXPECT_EQ(std::wstring(codec.GetErrText()), L"Err:FileGetSize," + dir.WFile("empty"));
   EXPECT_EQ(codec.EncodeFile(dir.WFile("missing")), L"");
   EXPECT_EQ(std::wstring(codec.GetErrText()), L"Err:FileRead," + dir.WFile("missing"));
+  dir.Write("folder/x", "x");
+  EXPECT_EQ(codec.EncodeFile(dir.WFile("folder")), L"");
+  EXPECT_EQ(std::wstring(codec.GetErrText()), L"Err:FileRead," + dir.WFile("folder"));
 }
 
 TEST_F(Base64FileTest, DecodeToFileReportsWhatFailed) {
