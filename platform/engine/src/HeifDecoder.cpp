@@ -1,5 +1,6 @@
 #include "HeifDecoder.h"
 
+#include "HeifContainer.h"
 #include "PixelImport.h"
 
 #include <libheif/heif.h>
@@ -22,8 +23,34 @@ std::string HeifText(const heif_error& err) {
   return std::string("HEIF: ") + (err.message && *err.message ? err.message : "解码失败");
 }
 
+// The file as libheif 1.15 can read it, and the primary image's metadata as the container
+// says (libheif 1.15 refuses, or misses, metadata that describes several items).
+struct PreparedFile {
+  std::string repaired;   // empty when the file needs no repair
+  std::string_view bytes;
+  heif::PrimaryMetadata meta;
+};
+
+bool Prepare(const std::string& file, PreparedFile& out, std::string& error) {
+  heif::Container container;
+  if (!heif::ParseContainer(file, container, error)) {
+    error = "HEIF: 文件结构无效 (" + error + ")";
+    return false;
+  }
+  out.meta = heif::ReadPrimaryMetadata(file, container);
+  out.bytes = file;
+  switch (heif::RepairForLibheif(file, container, out.repaired, error)) {
+    case heif::RepairOutcome::Unchanged: break;
+    case heif::RepairOutcome::Repaired: out.bytes = out.repaired; break;
+    case heif::RepairOutcome::Failed:
+      error = "HEIF: 无法修复此文件的结构 (" + error + ")";
+      return false;
+  }
+  return true;
+}
+
 // Opens the container on the caller's buffer (which must outlive the context).
-bool OpenPrimary(const std::string& bytes, ContextPtr& context, HandlePtr& handle, std::string& error) {
+bool OpenPrimary(std::string_view bytes, ContextPtr& context, HandlePtr& handle, std::string& error) {
   context.reset(heif_context_alloc());
   if (!context) {
     error = "HEIF: 内存不足";
@@ -44,29 +71,12 @@ bool OpenPrimary(const std::string& bytes, ContextPtr& context, HandlePtr& handl
   return true;
 }
 
-void ReadMetadata(heif_image_handle* handle, HeifMetadata& meta) {
-  if (heif_image_handle_get_color_profile_type(handle) == heif_color_profile_type_prof ||
-      heif_image_handle_get_color_profile_type(handle) == heif_color_profile_type_rICC) {
-    meta.icc.resize(heif_image_handle_get_raw_color_profile_size(handle));
-    if (meta.icc.empty() || heif_image_handle_get_raw_color_profile(handle, meta.icc.data()).code != heif_error_Ok)
-      meta.icc.clear();
-  }
-  heif_item_id ids[16];
-  const int count = heif_image_handle_get_list_of_metadata_block_IDs(handle, nullptr, ids, 16);
-  for (int i = 0; i < count; ++i) {
-    const std::string type = heif_image_handle_get_metadata_type(handle, ids[i]);
-    const std::string content = heif_image_handle_get_metadata_content_type(handle, ids[i]);
-    std::string data(heif_image_handle_get_metadata_size(handle, ids[i]), '\0');
-    if (data.empty() || heif_image_handle_get_metadata(handle, ids[i], data.data()).code != heif_error_Ok) continue;
-    if (type == "Exif" && meta.exif.empty() && data.size() > 4) {
-      // The item starts with the offset of the TIFF header behind a 4-byte field.
-      const uint32_t skip = (static_cast<uint8_t>(data[0]) << 24) | (static_cast<uint8_t>(data[1]) << 16) |
-                            (static_cast<uint8_t>(data[2]) << 8) | static_cast<uint8_t>(data[3]);
-      if (skip <= data.size() - 4) meta.exif = data.substr(4 + skip);
-    } else if (type == "mime" && content == "application/rdf+xml" && meta.xmp.empty()) {
-      meta.xmp = data;
-    }
-  }
+void ReadColourProfile(heif_image_handle* handle, HeifMetadata& meta) {
+  const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
+  if (type != heif_color_profile_type_prof && type != heif_color_profile_type_rICC) return;
+  meta.icc.resize(heif_image_handle_get_raw_color_profile_size(handle));
+  if (meta.icc.empty() || heif_image_handle_get_raw_color_profile(handle, meta.icc.data()).code != heif_error_Ok)
+    meta.icc.clear();
 }
 
 struct ProgressBridge {
@@ -83,10 +93,12 @@ bool LooksLikeHeif(std::string_view bytes) {
   return kind == heif_filetype_yes_supported || kind == heif_filetype_yes_unsupported;
 }
 
-bool ProbeHeif(const std::string& bytes, HeifProbe& probe, std::string& error) {
+bool ProbeHeif(const std::string& file, HeifProbe& probe, std::string& error) {
+  PreparedFile prepared;
+  if (!Prepare(file, prepared, error)) return false;
   ContextPtr context;
   HandlePtr handle;
-  if (!OpenPrimary(bytes, context, handle, error)) return false;
+  if (!OpenPrimary(prepared.bytes, context, handle, error)) return false;
   probe.width = static_cast<uint32_t>(heif_image_handle_get_width(handle.get()));
   probe.height = static_cast<uint32_t>(heif_image_handle_get_height(handle.get()));
   probe.alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
@@ -98,12 +110,16 @@ bool ProbeHeif(const std::string& bytes, HeifProbe& probe, std::string& error) {
   return true;
 }
 
-bool DecodeHeif(const std::string& bytes, Magick::Image& out, HeifMetadata& meta,
+bool DecodeHeif(const std::string& file, Magick::Image& out, HeifMetadata& meta,
                 const HeifProgressFn& progress, std::string& error) {
+  PreparedFile prepared;
+  if (!Prepare(file, prepared, error)) return false;
+  meta.exif = std::move(prepared.meta.exif);
+  meta.xmp = std::move(prepared.meta.xmp);
   ContextPtr context;
   HandlePtr handle;
-  if (!OpenPrimary(bytes, context, handle, error)) return false;
-  ReadMetadata(handle.get(), meta);
+  if (!OpenPrimary(prepared.bytes, context, handle, error)) return false;
+  ReadColourProfile(handle.get(), meta);
 
   const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
   const int bits = heif_image_handle_get_luma_bits_per_pixel(handle.get());

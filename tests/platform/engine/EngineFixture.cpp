@@ -52,7 +52,9 @@ Magick::Image QuadrantImage(size_t width, size_t height, bool alpha) {
 }
 
 std::string PixelRgb(const Magick::Image& image, ssize_t x, ssize_t y) {
-  const Magick::ColorRGB c = image.pixelColor(x, y);
+  Magick::Image direct = image;
+  direct.classType(Magick::DirectClass);  // Magick++ 6 reads palette pixels from a stale index
+  const Magick::ColorRGB c = direct.pixelColor(x, y);
   const auto b = [](double v) { return std::to_string(static_cast<int>(v * 255 + 0.5)); };
   return b(c.red()) + "," + b(c.green()) + "," + b(c.blue());
 }

@@ -1,0 +1,176 @@
+#include "EngineFixture.h"
+#include "HeifContainer.h"
+#include "HeifFixture.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <libheif/heif.h>
+
+#include <cstdlib>
+
+namespace {
+
+using enginetest::AssembleHeic;
+using enginetest::EncodeHeic;
+using enginetest::HeicLayout;
+using enginetest::NewEngine;
+using enginetest::Picture;
+using enginetest::Quadrants;
+using enginetest::Rgba;
+
+enum Colour { kRed, kGreen, kBlue, kWhite, kClear };
+
+bool Near(const Magick::ColorRGB& c, Colour expected) {
+  static const double kRgb[][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}, {0, 0, 0}};
+  if (expected == kClear) return c.alpha() > 0.9;  // ImageMagick 6: alpha is transparency
+  for (int i = 0; i < 3; ++i) {
+    const double v = i == 0 ? c.red() : i == 1 ? c.green() : c.blue();
+    if (std::abs(v - kRgb[expected][i]) > 0.2) return false;
+  }
+  return c.alpha() < 0.1;
+}
+
+// The colours at the centres of the four quadrants of a written file.
+void ExpectQuadrants(const std::string& path, size_t width, size_t height, const Colour (&expected)[4]) {
+  Magick::Image image(path);
+  image.classType(Magick::DirectClass);  // Magick++ 6 reads palette pixels from a stale index
+  ASSERT_EQ(image.columns(), width);
+  ASSERT_EQ(image.rows(), height);
+  const ssize_t xs[] = {static_cast<ssize_t>(width / 4), static_cast<ssize_t>(width * 3 / 4)};
+  const ssize_t ys[] = {static_cast<ssize_t>(height / 4), static_cast<ssize_t>(height * 3 / 4)};
+  for (int q = 0; q < 4; ++q) {
+    const Magick::ColorRGB c = image.pixelColor(xs[q % 2], ys[q / 2]);
+    EXPECT_TRUE(Near(c, expected[q])) << "quadrant " << q << ": " << c.red() << "," << c.green() << ","
+                                      << c.blue() << " alpha " << c.alpha();
+  }
+}
+
+struct HeicCase {
+  const char* name;
+  HeicLayout layout;
+  bool alpha;
+  size_t width, height;  // as shown
+  Colour shown[4];       // what ends up in each quadrant when shown (top-left, top-right, ...)
+};
+
+// Source pictures are 96 x 64 quadrants (red, green / blue, white); grids are 4 x 2 tiles of
+// 64 x 64 (libheif's encoder wraps smaller pictures) coloured by the quadrant they fall in, so
+// every case shows the same picture before transforming.
+const HeicCase kCases[] = {
+    {"Plain", {}, false, 96, 64, {kRed, kGreen, kBlue, kWhite}},
+    {"Alpha", {}, true, 96, 64, {kRed, kGreen, kBlue, kClear}},
+    {"RotatedQuarterAnticlockwise", {1, -1, 1, 1}, false, 64, 96, {kGreen, kWhite, kRed, kBlue}},
+    {"RotatedHalf", {2, -1, 1, 1}, false, 96, 64, {kWhite, kBlue, kGreen, kRed}},
+    {"RotatedQuarterClockwise", {3, -1, 1, 1}, false, 64, 96, {kBlue, kRed, kWhite, kGreen}},
+    // libheif (and so every libheif-based viewer) reads imir axis 0 as top-bottom.
+    {"MirrorAxisZeroFlipsTopBottom", {0, 0, 1, 1}, false, 96, 64, {kBlue, kWhite, kRed, kGreen}},
+    {"MirrorAxisOneFlipsLeftRight", {0, 1, 1, 1}, false, 96, 64, {kGreen, kRed, kWhite, kBlue}},
+    {"Grid", {0, -1, 4, 2}, false, 256, 128, {kRed, kGreen, kBlue, kWhite}},
+    {"GridRotatedClockwise", {3, -1, 4, 2}, false, 128, 256, {kBlue, kRed, kWhite, kGreen}},
+};
+
+std::string MakeHeic(const HeicCase& c) {
+  const bool grid = c.layout.columns * c.layout.rows > 1;
+  if (!grid && c.layout.rotation == 0 && c.layout.mirror < 0) return EncodeHeic(Quadrants(96, 64, c.alpha));
+  if (!grid) return AssembleHeic({Quadrants(96, 64, c.alpha)}, c.layout);
+  const Rgba colours[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+  std::vector<Picture> tiles;
+  for (int row = 0; row < c.layout.rows; ++row) {
+    for (int column = 0; column < c.layout.columns; ++column) {
+      const int quadrant = (row >= c.layout.rows / 2 ? 2 : 0) + (column >= c.layout.columns / 2 ? 1 : 0);
+      tiles.push_back(enginetest::Flat(64, 64, colours[quadrant]));
+    }
+  }
+  return AssembleHeic(tiles, c.layout);
+}
+
+TEST(HeifDecoderTest, ConvertsHeicToJpgAndPngUprightWithTheRightSize) {
+  qpxtest::TempDir dir;
+  for (const HeicCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string heic = dir.Write(std::string(c.name) + ".heic", MakeHeic(c));
+    auto engine = NewEngine();
+    ImgInfo info {};
+    engine->ProbeImage(&info, heic.c_str(), 0, 0);
+    ASSERT_EQ(info.failed, 0) << engine->GetLastErrorText();
+    EXPECT_EQ(info.width, c.width);
+    EXPECT_EQ(info.height, c.height);
+    for (const char* format : {"PNG", "JPG"}) {
+      SCOPED_TRACE(format);
+      const std::string out = dir.File(std::string(c.name) + "." + format);
+      enginetest::Reserve(out);
+      auto convert = NewEngine();
+      ASSERT_TRUE(convert->LoadImage(heic.c_str())) << convert->GetLastErrorText();
+      convert->PrepareLoadedImage();
+      EXPECT_EQ(convert->GetImageInfo()->width, info.width);
+      EXPECT_EQ(convert->GetImageInfo()->height, info.height);
+      ASSERT_TRUE(convert->SetOutputFormat(format));
+      ASSERT_TRUE(convert->SetQuality(95, format, 0));
+      ASSERT_TRUE(convert->SaveImage(out.c_str())) << convert->GetLastErrorText();
+      if (std::string(format) == "JPG" && c.alpha) continue;  // JPEG has no alpha; size checked above
+      ExpectQuadrants(out, c.width, c.height, c.shown);
+    }
+  }
+}
+
+TEST(HeifDecoderTest, OrdinaryFilesNeedNoRepairAndDecodeAsLibheifDoes) {
+  qpxtest::TempDir dir;
+  const std::string bytes = MakeHeic(kCases[2]);
+  tkm::heif::Container container;
+  std::string error;
+  ASSERT_TRUE(tkm::heif::ParseContainer(bytes, container, error)) << error;
+  std::string repaired;
+  EXPECT_EQ(tkm::heif::RepairForLibheif(bytes, container, repaired, error), tkm::heif::RepairOutcome::Unchanged);
+
+  // libheif on its own, for comparison.
+  heif_context* ctx = heif_context_alloc();
+  ASSERT_EQ(heif_context_read_from_memory_without_copy(ctx, bytes.data(), bytes.size(), nullptr).code, heif_error_Ok);
+  heif_image_handle* handle = nullptr;
+  heif_context_get_primary_image_handle(ctx, &handle);
+  heif_image* image = nullptr;
+  ASSERT_EQ(heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code,
+            heif_error_Ok);
+  int stride = 0;
+  const uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+
+  const std::string heic = dir.Write("plain.heic", bytes);
+  const std::string out = dir.File("plain.ppm");
+  auto engine = NewEngine();
+  ASSERT_TRUE(engine->LoadImage(heic.c_str()));
+  ASSERT_TRUE(engine->SetOutputFormat("PPM"));
+  ASSERT_TRUE(engine->SaveImage(out.c_str()));
+  Magick::Image written(out);
+  written.classType(Magick::DirectClass);
+  ASSERT_EQ(static_cast<int>(written.columns()), heif_image_get_width(image, heif_channel_interleaved));
+  int differences = 0;
+  for (size_t y = 0; y < written.rows(); ++y) {
+    for (size_t x = 0; x < written.columns(); ++x) {
+      const Magick::ColorRGB c = written.pixelColor(static_cast<ssize_t>(x), static_cast<ssize_t>(y));
+      const uint8_t* p = plane + y * static_cast<size_t>(stride) + x * 3;
+      if (static_cast<int>(c.red() * 255 + 0.5) != p[0] || static_cast<int>(c.green() * 255 + 0.5) != p[1] ||
+          static_cast<int>(c.blue() * 255 + 0.5) != p[2])
+        ++differences;
+    }
+  }
+  EXPECT_EQ(differences, 0);
+  heif_image_release(image);
+  heif_image_handle_release(handle);
+  heif_context_free(ctx);
+}
+
+TEST(HeifDecoderTest, NalLengthSizeZeroFailsWithATextAndNoOutput) {
+  qpxtest::TempDir dir;
+  const std::string heic = dir.Write("zero.heic", qpxtest::ReadFileBytes(qpxtest::TestDataPath("heic/hvcc_nal_length_zero.heic")));
+  const std::string out = dir.File("zero.jpg");
+  auto engine = NewEngine();
+  ImgInfo info {};
+  engine->ProbeImage(&info, heic.c_str(), 0, 0);
+  EXPECT_FALSE(engine->LoadImage(heic.c_str()));
+  EXPECT_STRNE(engine->GetLastErrorText(), "");
+  ASSERT_TRUE(engine->SetOutputFormat("JPG"));
+  EXPECT_FALSE(engine->SaveImage(out.c_str()));
+  EXPECT_FALSE(qpxtest::FileExists(out));
+}
+
+}  // namespace
