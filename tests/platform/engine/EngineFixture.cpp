@@ -1,5 +1,7 @@
 #include "EngineFixture.h"
 
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -67,6 +69,15 @@ void WriteImage(Magick::Image image, const std::string& magick, const std::strin
   ASSERT_NE(f, nullptr);
   std::fwrite(blob.data(), 1, blob.length(), f);
   std::fclose(f);
+}
+
+std::string SharedHeic(const std::string& name) {
+  const std::string bytes = qpxtest::ReadFileBytes(qpxtest::TestDataPath("heic/" + name));
+  if (bytes.empty()) {
+    std::fprintf(stderr, "missing shared test file heic/%s\n", name.c_str());
+    std::abort();
+  }
+  return bytes;
 }
 
 void Reserve(const std::string& path) {

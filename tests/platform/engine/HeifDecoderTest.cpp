@@ -161,7 +161,7 @@ TEST(HeifDecoderTest, OrdinaryFilesNeedNoRepairAndDecodeAsLibheifDoes) {
 
 TEST(HeifDecoderTest, NalLengthSizeZeroFailsWithATextAndNoOutput) {
   qpxtest::TempDir dir;
-  const std::string heic = dir.Write("zero.heic", qpxtest::ReadFileBytes(qpxtest::TestDataPath("heic/hvcc_nal_length_zero.heic")));
+  const std::string heic = dir.Write("zero.heic", enginetest::SharedHeic("hvcc_nal_length_zero.heic"));
   const std::string out = dir.File("zero.jpg");
   auto engine = NewEngine();
   ImgInfo info {};

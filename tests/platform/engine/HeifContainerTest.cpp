@@ -1,0 +1,246 @@
+#include "EngineFixture.h"
+#include "HeifContainer.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <libheif/heif.h>
+
+#include <cstdlib>
+#include <random>
+
+namespace {
+
+using namespace tkm::heif;
+
+const std::string& PhonePhoto() {
+  static const std::string bytes = enginetest::SharedHeic("iphone_hdr_gainmap_grid.heic");
+  return bytes;
+}
+
+const std::string& NalLengthZero() {
+  static const std::string bytes = enginetest::SharedHeic("hvcc_nal_length_zero.heic");
+  return bytes;
+}
+
+std::string LibheifOpenError(const std::string& bytes) {
+  heif_context* ctx = heif_context_alloc();
+  const heif_error err = heif_context_read_from_memory_without_copy(ctx, bytes.data(), bytes.size(), nullptr);
+  std::string text = err.code == heif_error_Ok ? "" : err.message;
+  heif_context_free(ctx);
+  return text;
+}
+
+// Offset of the first target of the last reference in iref (the phone photo's Exif 'cdsc').
+size_t LastReferenceTargets(const Container& c) {
+  return c.references.back().box.PayloadOffset() + 2 + 2;
+}
+
+void Put16(std::string& bytes, size_t at, uint16_t value) {
+  bytes[at] = static_cast<char>(value >> 8);
+  bytes[at + 1] = static_cast<char>(value & 0xFF);
+}
+
+TEST(HeifContainerTest, ReadsThePhonePhotosStructure) {
+  Container c;
+  std::string error;
+  ASSERT_TRUE(ParseContainer(PhonePhoto(), c, error)) << error;
+  EXPECT_EQ(c.majorBrand, FourCC("heic"));
+  EXPECT_EQ(c.primaryId, 49u);
+  ASSERT_NE(c.FindItem(49), nullptr);
+  EXPECT_EQ(c.FindItem(49)->type, FourCC("grid"));
+  EXPECT_EQ(c.ReferencesFrom(49, FourCC("dimg")).size(), 48u);
+  EXPECT_EQ(c.ReferencesFrom(67, FourCC("cdsc")), (std::vector<uint32_t> {49, 66}));
+  EXPECT_EQ(c.FindItem(67)->type, FourCC("Exif"));
+}
+
+TEST(HeifContainerTest, RepairsMultiItemMetadataReferenceWithoutMovingItemData) {
+  const std::string& original = PhonePhoto();
+  EXPECT_NE(LibheifOpenError(original).find("Metadata not correctly assigned"), std::string::npos);
+  Container c;
+  std::string error;
+  ASSERT_TRUE(ParseContainer(original, c, error)) << error;
+  std::string repaired;
+  ASSERT_EQ(RepairForLibheif(original, c, repaired, error), RepairOutcome::Repaired) << error;
+  ASSERT_EQ(repaired.size(), original.size());
+  EXPECT_EQ(LibheifOpenError(repaired), "");
+
+  Container after;
+  ASSERT_TRUE(ParseContainer(repaired, after, error)) << error;
+  EXPECT_EQ(after.ReferencesFrom(67, FourCC("cdsc")), (std::vector<uint32_t> {49}));
+  EXPECT_EQ(after.ReferencesFrom(49, FourCC("dimg")), c.ReferencesFrom(49, FourCC("dimg")));
+  // Every item's bytes are where the item locations say, before and after.
+  ASSERT_EQ(after.locations.size(), c.locations.size());
+  for (const ItemLocation& location : c.locations) {
+    std::string before;
+    std::string now;
+    ASSERT_TRUE(ReadItemData(original, c, location.id, before, error)) << error;
+    ASSERT_TRUE(ReadItemData(repaired, after, location.id, now, error)) << error;
+    EXPECT_EQ(before, now) << "item " << location.id;
+  }
+  // Only the boxes between hdlr and iref changed place.
+  EXPECT_EQ(repaired.substr(0, c.hdlr.offset), original.substr(0, c.hdlr.offset));
+  EXPECT_EQ(repaired.substr(c.iref.End()), original.substr(c.iref.End()));
+}
+
+TEST(HeifContainerTest, RepairChoicesFollowTheTargets) {
+  Container c;
+  std::string error;
+  ASSERT_TRUE(ParseContainer(PhonePhoto(), c, error));
+  const size_t targets = LastReferenceTargets(c);
+  struct Case {
+    const char* name;
+    uint16_t first, second;
+    RepairOutcome outcome;
+    uint32_t kept;
+  } const kCases[] = {
+      {"PrimaryFirst", 49, 66, RepairOutcome::Repaired, 49},
+      {"PrimarySecond", 66, 49, RepairOutcome::Repaired, 49},
+      {"NoPrimaryKeepsFirstImage", 66, 63, RepairOutcome::Repaired, 63},
+      {"NoImageCannotBeRepaired", 66, 64, RepairOutcome::Failed, 0},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    std::string bytes = PhonePhoto();
+    Put16(bytes, targets, k.first);
+    Put16(bytes, targets + 2, k.second);
+    Container parsed;
+    ASSERT_TRUE(ParseContainer(bytes, parsed, error)) << error;
+    std::string repaired;
+    error.clear();
+    EXPECT_EQ(RepairForLibheif(bytes, parsed, repaired, error), k.outcome);
+    if (k.outcome == RepairOutcome::Failed) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    Container after;
+    ASSERT_TRUE(ParseContainer(repaired, after, error));
+    EXPECT_EQ(after.ReferencesFrom(67, FourCC("cdsc")), (std::vector<uint32_t> {k.kept}));
+  }
+}
+
+TEST(HeifContainerTest, RefusesRepairWhenHdlrFollowsIref) {
+  // Swap hdlr with an equally placed layout: move iref in front of hdlr by rebuilding meta.
+  Container c;
+  std::string error;
+  ASSERT_TRUE(ParseContainer(PhonePhoto(), c, error));
+  const std::string& f = PhonePhoto();
+  std::string meta = f.substr(c.meta.offset, 12);
+  meta += f.substr(c.iref.offset, c.iref.size);
+  meta += f.substr(c.hdlr.offset, c.iref.offset - c.hdlr.offset);
+  meta += f.substr(c.iref.End(), c.meta.End() - c.iref.End());
+  const std::string bytes = f.substr(0, c.meta.offset) + meta + f.substr(c.meta.End());
+  ASSERT_EQ(bytes.size(), f.size());
+  Container parsed;
+  ASSERT_TRUE(ParseContainer(bytes, parsed, error)) << error;
+  std::string repaired;
+  EXPECT_EQ(RepairForLibheif(bytes, parsed, repaired, error), RepairOutcome::Failed);
+  EXPECT_NE(error.find("hdlr"), std::string::npos);
+}
+
+TEST(HeifContainerTest, ReadsThePrimaryImagesExif) {
+  Container c;
+  std::string error;
+  ASSERT_TRUE(ParseContainer(PhonePhoto(), c, error));
+  const PrimaryMetadata meta = ReadPrimaryMetadata(PhonePhoto(), c);
+  ASSERT_GT(meta.exif.size(), 100u);
+  EXPECT_TRUE(meta.exif.rfind("MM", 0) == 0 || meta.exif.rfind("II", 0) == 0);
+  EXPECT_NE(meta.exif.find("Apple"), std::string::npos);
+}
+
+TEST(HeifContainerTest, MalformedStructuresAreErrors) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  std::string badSize = NalLengthZero();
+  badSize[28 + 3] = static_cast<char>(0xF0);  // meta claims more than the file holds
+  std::string noFtyp = NalLengthZero();
+  noFtyp[4] = 'x';
+  std::string tinyBox = NalLengthZero();
+  tinyBox[28] = tinyBox[29] = tinyBox[30] = 0;
+  tinyBox[31] = 4;  // smaller than its own header
+  const Case kCases[] = {
+      {"Empty", ""},
+      {"HeaderOnly", NalLengthZero().substr(0, 6)},
+      {"CutInsideMeta", NalLengthZero().substr(0, 120)},
+      {"CutInsideItemData", NalLengthZero().substr(0, NalLengthZero().size() - 3)},
+      {"MetaOverrunsFile", badSize},
+      {"NoFtyp", noFtyp},
+      {"BoxSmallerThanHeader", tinyBox},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    Container c;
+    std::string error;
+    EXPECT_FALSE(ParseContainer(k.bytes, c, error));
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+// Random truncations and byte flips of both test files: the reader must answer every one
+// without reading past its buffer (run it under AddressSanitizer), and every repair it makes
+// must keep the file's size and parse again.
+TEST(HeifContainerTest, SurvivesTruncatedAndCorruptedFiles) {
+  std::mt19937 random(20261221);
+  const std::string* sources[] = {&PhonePhoto(), &NalLengthZero()};
+  int parsed = 0;
+  for (int round = 0; round < 4000; ++round) {
+    const std::string& source = *sources[round % 2];
+    Container original;
+    std::string error;
+    ASSERT_TRUE(ParseContainer(source, original, error));
+    // Most of the structure is in the first bytes; flips in the coded pixels teach nothing.
+    const size_t structureEnd = std::min(source.size(), original.meta.End() + 64);
+    std::string bytes = source;
+    const int kind = static_cast<int>(random() % 3);
+    if (kind != 1) {
+      const int flips = 1 + static_cast<int>(random() % 8);
+      for (int i = 0; i < flips; ++i) {
+        const size_t at = random() % structureEnd;
+        bytes[at] = static_cast<char>(bytes[at] ^ (1 << (random() % 8)));
+      }
+    }
+    if (kind != 0) bytes.resize(random() % (structureEnd + 1));
+    // Hand over a copy of exactly the bytes, so a read past the end is a sanitizer report.
+    const std::unique_ptr<char[]> exact(new char[bytes.size() + 1]);
+    std::copy(bytes.begin(), bytes.end(), exact.get());
+    const std::string_view view(exact.get(), bytes.size());
+    Container c;
+    if (!ParseContainer(view, c, error)) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    ++parsed;
+    ReadPrimaryMetadata(view, c);
+    std::string repaired;
+    if (RepairForLibheif(view, c, repaired, error) == RepairOutcome::Repaired) {
+      EXPECT_EQ(repaired.size(), view.size());
+      Container again;
+      EXPECT_TRUE(ParseContainer(repaired, again, error)) << error;
+    }
+  }
+  EXPECT_GT(parsed, 100);  // the flips also reach the parts that are only read, not checked
+}
+
+TEST(HeifContainerTest, EngineProbeSurvivesCorruptedFiles) {
+  qpxtest::TempDir dir;
+  std::mt19937 random(7);
+  const std::string path = dir.File("fuzz.heic");
+  for (int round = 0; round < 300; ++round) {
+    const std::string& source = round % 2 ? PhonePhoto() : NalLengthZero();
+    std::string bytes = source.substr(0, std::min<size_t>(source.size(), 40000));
+    for (int i = 0; i < 4; ++i) {
+      const size_t at = random() % bytes.size();
+      bytes[at] = static_cast<char>(random());
+    }
+    if (round % 3 == 0) bytes.resize(random() % bytes.size());
+    dir.Write("fuzz.heic", bytes);
+    auto engine = enginetest::NewEngine();
+    ImgInfo info {};
+    engine->ProbeImage(&info, path.c_str(), 0, 0);
+    if (info.failed) EXPECT_STRNE(engine->GetLastErrorText(), "");
+  }
+}
+
+}  // namespace
