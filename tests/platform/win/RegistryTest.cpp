@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -103,6 +104,41 @@ TEST_F(RegistryTest, ValuesPersistAndMatchWithoutRegardToCase) {
   EXPECT_TRUE(fs::is_directory(m_dir.File("qpx/registry/HKEY_CURRENT_USER/software/qorvapix/ärger")));
   for (const std::string& f : AllFiles())
     EXPECT_EQ(f.find(".tmp"), std::string::npos) << "temporary file left: " << f;
+}
+
+TEST_F(RegistryTest, ConcurrentWritersToOneKeyLoseNothing) {
+  RegCloseKey(Create(L"Software\\Busy"));
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t) {
+    writers.emplace_back([t] {
+      HKEY key = nullptr;
+      ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Busy", 0, KEY_ALL_ACCESS, &key),
+                ERROR_SUCCESS);
+      for (DWORD i = 0; i < 10; ++i) {
+        std::wstring name = L"v" + std::to_wstring(t) + L"_" + std::to_wstring(i);
+        ASSERT_EQ(RegSetValueExW(key, name.c_str(), 0, REG_DWORD,
+                                 reinterpret_cast<const BYTE*>(&i), 4),
+                  ERROR_SUCCESS);
+      }
+      RegCloseKey(key);
+    });
+  }
+  for (auto& w : writers) w.join();
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Busy", 0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  for (int t = 0; t < 4; ++t) {
+    for (DWORD i = 0; i < 10; ++i) {
+      std::wstring name = L"v" + std::to_wstring(t) + L"_" + std::to_wstring(i);
+      DWORD v = 99, size = 4;
+      EXPECT_EQ(RegQueryValueExW(key, name.c_str(), nullptr, nullptr,
+                                 reinterpret_cast<BYTE*>(&v), &size),
+                ERROR_SUCCESS)
+          << qpxtest::Narrow(name);
+      EXPECT_EQ(v, i);
+    }
+  }
+  RegCloseKey(key);
 }
 
 TEST_F(RegistryTest, QueryFollowsBufferAndMissingValueRules) {
