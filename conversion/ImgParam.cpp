@@ -3,7 +3,8 @@
 #include "conversion/ImgFormat.h"
 #include "foundation/Charset.h"
 
-#include <QStandardPaths>
+#include "win/error.h"
+#include "win/shellfolder.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -43,9 +44,14 @@ namespace {
 SOUI::SStringW FromUtf8(const std::string& text) { return SOUI::SStringW(Utf8ToWideStr(text)); }
 std::string ToUtf8(const SOUI::SStringW& text) { return WideToUtf8Str(text.ToStdString()); }
 
-// Stand-in until the special-folder layer lands: the XDG desktop folder as Qt reads it.
+// The desktop through its item-id list, as the shell resolves it; empty when that fails.
 SOUI::SStringW DesktopFolder() {
-  return FromUtf8(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation).toStdString());
+  PIDLIST_ABSOLUTE list = nullptr;
+  if (FAILED(SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, &list))) return SOUI::SStringW();
+  wchar_t path[MAX_PATH] = {};
+  BOOL ok = SHGetPathFromIDListW(list, path);
+  ILFree(list);
+  return ok ? SOUI::SStringW(path) : SOUI::SStringW();
 }
 
 // Home from the environment, else from the password database.
