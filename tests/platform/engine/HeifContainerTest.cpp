@@ -239,7 +239,9 @@ TEST(HeifContainerTest, EngineProbeSurvivesCorruptedFiles) {
     auto engine = enginetest::NewEngine();
     ImgInfo info {};
     engine->ProbeImage(&info, path.c_str(), 0, 0);
-    if (info.failed) EXPECT_STRNE(engine->GetLastErrorText(), "");
+    if (info.failed) {
+      EXPECT_STRNE(engine->GetLastErrorText(), "");
+    }
   }
 }
 
