@@ -36,11 +36,13 @@ thread_local HCURSOR t_cursor = nullptr;
 thread_local HWND t_hover = nullptr;
 thread_local int t_cursorCount = 0;
 
-bool KeyDown(int vk) {
-  const Qt::KeyboardModifiers seen(g_modifiers.load());
-  Qt::KeyboardModifiers mods = seen;
-  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-    mods |= QGuiApplication::queryKeyboardModifiers();
+// now: the physical state (GetAsyncKeyState) where the platform can tell it; otherwise, and
+// for GetKeyState, the state that came with the last input event.
+bool KeyDown(int vk, bool now) {
+  Qt::KeyboardModifiers mods(g_modifiers.load());
+  if (now && qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
+      QGuiApplication::platformName() != QLatin1String("offscreen"))
+    mods = QGuiApplication::queryKeyboardModifiers();
   switch (vk) {
     case VK_SHIFT:
     case VK_LSHIFT:
@@ -145,9 +147,9 @@ void NoteHover(HWND hwnd) { t_hover = hwnd; }
 
 using namespace winimpl;
 
-SHORT GetKeyState(int vk) { return KeyDown(vk) ? static_cast<SHORT>(0x8000) : 0; }
+SHORT GetKeyState(int vk) { return KeyDown(vk, false) ? static_cast<SHORT>(0x8000) : 0; }
 
-SHORT GetAsyncKeyState(int vk) { return KeyDown(vk) ? static_cast<SHORT>(0x8000) : 0; }
+SHORT GetAsyncKeyState(int vk) { return KeyDown(vk, true) ? static_cast<SHORT>(0x8000) : 0; }
 
 BOOL GetCursorPos(LPPOINT point) {
   if (!point) return FALSE;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 TEST(Misc, RandSDrawsVaryingValues) {
   std::set<unsigned int> seen;
@@ -18,8 +19,11 @@ TEST(Misc, RandSDrawsVaryingValues) {
 
 TEST(Misc, MessageBoxWritesCaptionAndTextToStandardErrorAndReturnsOk) {
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(MessageBoxW(nullptr, L"thread id is same", L"err", MB_OK | MB_SYSTEMMODAL), IDOK);
-  EXPECT_EQ(MessageBoxA(nullptr, "文本", nullptr, MB_YESNO), IDOK);
+  // Off the GUI thread (or without a GUI application) there is no box to show.
+  std::thread([] {
+    EXPECT_EQ(MessageBoxW(nullptr, L"thread id is same", L"err", MB_OK | MB_SYSTEMMODAL), IDOK);
+    EXPECT_EQ(MessageBoxA(nullptr, "文本", nullptr, MB_YESNO), IDOK);
+  }).join();
   std::string written = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(written, "err: thread id is same\nError: 文本\n");
 }

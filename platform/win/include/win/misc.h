@@ -52,7 +52,9 @@ errno_t rand_s(unsigned int* value);
 #define IDTRYAGAIN 10
 #define IDCONTINUE 11
 
-// For now: writes "caption: text" to standard error and returns IDOK, whatever the buttons.
-// A NULL caption reads "Error", a NULL text is empty, as on Windows.
+// A modal Qt message box (dialogs.h) when a GUI application runs on the calling thread,
+// returning the ID* code of the button pressed. Otherwise writes "caption: text" to standard
+// error and returns IDOK, whatever the buttons. A NULL caption reads "Error", a NULL text is
+// empty, as on Windows.
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "support/QtApp.h"
+#include "support/TempDir.h"
+#include "win/windows.h"
+
+namespace {
+
+// Acts on the next modal dialog as a user would, once it is up.
+void WhenModalShows(std::function<void(QWidget*)> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    if (QWidget* w = QApplication::activeModalWidget()) {
+      timer->stop();
+      timer->deleteLater();
+      act(w);
+    }
+  });
+  timer->start();
+}
+
+std::vector<std::wstring> Results(IFileOpenDialog* dlg) {
+  std::vector<std::wstring> out;
+  IShellItemArray* items = nullptr;
+  if (FAILED(dlg->GetResults(&items))) return out;
+  DWORD n = 0;
+  items->GetCount(&n);
+  for (DWORD i = 0; i < n; ++i) {
+    IShellItem* item = nullptr;
+    items->GetItemAt(i, &item);
+    LPWSTR name = nullptr;
+    item->GetDisplayName(SIGDN_FILESYSPATH, &name);
+    out.push_back(name);
+    CoTaskMemFree(name);
+    item->Release();
+  }
+  items->Release();
+  return out;
+}
+
+IFileOpenDialog* NewDialog(DWORD options, const std::wstring& folder) {
+  IFileOpenDialog* dlg = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                              reinterpret_cast<void**>(&dlg))))
+    return nullptr;
+  DWORD current = 0;
+  dlg->GetOptions(&current);
+  dlg->SetOptions(current | options);
+  IShellItem* start = nullptr;
+  SHCreateItemFromParsingName(folder.c_str(), nullptr, IID_IShellItem, reinterpret_cast<void**>(&start));
+  dlg->SetFolder(start);
+  start->Release();
+  return dlg;
+}
+
+void Type(QWidget* modal, const QString& names) {
+  auto* fd = qobject_cast<QFileDialog*>(modal);
+  ASSERT_NE(fd, nullptr);
+  auto* edit = fd->findChild<QLineEdit*>("fileNameEdit");
+  ASSERT_NE(edit, nullptr);
+  edit->setText(names);
+  QMetaObject::invokeMethod(fd, "accept");
+}
+
+class DialogsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { qpxtest::EnsureQtApp(); }
+  qpxtest::TempDir dir_;
+};
+
+TEST_F(DialogsTest, FileOpenDialogReturnsSeveralFilesAndMatchesTypesWithoutCase) {
+  dir_.Write("IMG_1.JPG", "x");
+  dir_.Write("b.png", "x");
+  IFileOpenDialog* dlg = NewDialog(FOS_FORCEFILESYSTEM | FOS_ALLOWMULTISELECT | FOS_FILEMUSTEXIST, dir_.WPath());
+  ASSERT_NE(dlg, nullptr);
+  const COMDLG_FILTERSPEC types[] = {{L"All Support", L"*.jpg;*.png;"}, {L"JPG", L"*.jpg;*.jpeg"}};
+  dlg->SetFileTypes(2, types);
+  QStringList filters;
+  bool caseSensitive = true;
+  WhenModalShows([&](QWidget* w) {
+    auto* fd = qobject_cast<QFileDialog*>(w);
+    filters = fd->nameFilters();
+    caseSensitive = fd->filter() & QDir::CaseSensitive;
+    Type(w, "\"IMG_1.JPG\" \"b.png\"");
+  });
+  ASSERT_EQ(dlg->Show(nullptr), S_OK);
+  EXPECT_EQ(filters, (QStringList{"All Support (*.jpg *.png)", "JPG (*.jpg *.jpeg)"}));
+  EXPECT_FALSE(caseSensitive);
+  EXPECT_EQ(Results(dlg), (std::vector<std::wstring>{dir_.WFile("IMG_1.JPG"), dir_.WFile("b.png")}));
+  IShellItem* first = nullptr;
+  ASSERT_EQ(dlg->GetResult(&first), S_OK);
+  LPWSTR name = nullptr;
+  first->GetDisplayName(SIGDN_NORMALDISPLAY, &name);
+  EXPECT_STREQ(name, L"IMG_1.JPG");
+  CoTaskMemFree(name);
+  first->Release();
+  dlg->Release();
+}
+
+TEST_F(DialogsTest, FolderPickerReturnsSeveralFolders) {
+  mkdir(dir_.File("一").c_str(), 0700);
+  mkdir(dir_.File("two").c_str(), 0700);
+  IFileOpenDialog* dlg = NewDialog(FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_ALLOWMULTISELECT | FOS_FILEMUSTEXIST,
+                                   dir_.WPath());
+  WhenModalShows([&](QWidget* w) { Type(w, "\"一\" \"two\""); });
+  ASSERT_EQ(dlg->Show(nullptr), S_OK);
+  EXPECT_EQ(Results(dlg), (std::vector<std::wstring>{dir_.WFile("一"), dir_.WFile("two")}));
+  dlg->Release();
+}
+
+TEST_F(DialogsTest, CancellingTheDialogReportsCancelledAndNoResults) {
+  IFileOpenDialog* dlg = NewDialog(FOS_FILEMUSTEXIST, dir_.WPath());
+  WhenModalShows([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+  EXPECT_EQ(dlg->Show(nullptr), HRESULT_FROM_WIN32(ERROR_CANCELLED));
+  IShellItemArray* items = nullptr;
+  EXPECT_TRUE(FAILED(dlg->GetResults(&items)));
+  dlg->Release();
+}
+
+TEST_F(DialogsTest, MessageBoxShowsItsTextAndReturnsThePressedButton) {
+  struct Case {
+    UINT type;
+    QMessageBox::StandardButton press;  // NoButton: close with escape
+    int expect;
+  } cases[] = {
+      {MB_YESNO, QMessageBox::No, IDNO},
+      {MB_YESNO | MB_ICONQUESTION, QMessageBox::Yes, IDYES},
+      {MB_OKCANCEL, QMessageBox::NoButton, IDCANCEL},
+      {MB_OK | MB_SYSTEMMODAL, QMessageBox::NoButton, IDOK},
+  };
+  for (const auto& c : cases) {
+    QString shownText, shownTitle;
+    WhenModalShows([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      ASSERT_NE(box, nullptr);
+      shownText = box->text();
+      shownTitle = box->windowTitle();
+      if (c.press == QMessageBox::NoButton) box->escapeButton()->click();
+      else box->button(c.press)->click();
+    });
+    EXPECT_EQ(MessageBoxW(nullptr, L"加载组件失败", L"提示", c.type), c.expect) << c.type;
+    EXPECT_EQ(shownText, QString::fromUtf8("加载组件失败"));
+    EXPECT_EQ(shownTitle, QString::fromUtf8("提示"));
+  }
+}
+
+class ShellOpenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qpxtest::EnsureQtApp();
+    // A stand-in opener that records its arguments, one per line; no session bus.
+    log_ = bin_.File("args.log");
+    bin_.Write("xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + log_ + "'; done\n");
+    chmod(bin_.File("xdg-open").c_str(), 0755);
+    oldPath_ = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(bin_.Path()) + ":" + oldPath_);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/qpx-test-bus");
+  }
+  void TearDown() override { qputenv("PATH", oldPath_); }
+
+  std::string WaitForLog() {
+    for (int i = 0; i < 200; ++i) {
+      std::string s = qpxtest::ReadFileBytes(log_);
+      if (!s.empty()) return s;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {};
+  }
+
+  qpxtest::TempDir bin_;
+  std::string log_;
+  QByteArray oldPath_;
+};
+
+TEST_F(ShellOpenTest, ExplorerParametersOpenTheFolderAsOneArgumentNeverThroughAShell) {
+  struct Case {
+    std::wstring params;
+    std::string expect;
+  } cases[] = {
+      {L"/tmp/out folder", "file:///tmp/out%20folder\n"},
+      {L"\"/tmp/-n; rm -rf ~\"", "file:///tmp/-n;%20rm%20-rf%20~\n"},
+      // No file manager on the bus: the file's folder opens instead.
+      {L"/select,\"/tmp/图片/a $(id).jpg\"", "file:///tmp/%E5%9B%BE%E7%89%87\n"},
+  };
+  for (const auto& c : cases) {
+    std::remove(log_.c_str());
+    ASSERT_TRUE(WinShellExplorer(c.params.c_str()));
+    EXPECT_EQ(WaitForLog(), c.expect);
+  }
+  EXPECT_FALSE(WinShellOpenFolder(L""));
+}
+
+}  // namespace
