@@ -1,34 +1,25 @@
-// The file-open dialog over QFileDialog, the message box over QMessageBox, and the file
-// manager through xdg-open and D-Bus.
+// The file-open dialog over QFileDialog and the message box over QMessageBox.
 
 #include "win/dialogs.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
-#include <QUrl>
 #include <QWindow>
 
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <atomic>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "win/error.h"
 #include "win/misc.h"
 #include "win/window.h"
-
-extern char** environ;
 
 const CLSID CLSID_FileOpenDialog = {0xDC1C5A9C, 0xE88A, 0x4DDE, {0xA5, 0xA1, 0x60, 0xF8, 0x2A, 0x20, 0xAE, 0xF7}};
 const IID IID_IFileOpenDialog = {0xD57C7288, 0xD4AD, 0x4768, {0xBE, 0x02, 0x9D, 0x96, 0x95, 0x32, 0xD9, 0x60}};
@@ -282,28 +273,6 @@ class FileOpenDialog final : public ComObject<IFileOpenDialog> {
   std::vector<std::wstring> results_;
 };
 
-// Starts a program with an argument vector (no shell) and reaps it in the background.
-bool Spawn(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
-  return true;
-}
-
-// A file:// address never starts with "-", so the opener cannot mistake it for an option.
-std::string FileUrl(const QString& path) {
-  return QUrl::fromLocalFile(QDir::cleanPath(QFileInfo(path).absoluteFilePath())).toString(QUrl::FullyEncoded).toStdString();
-}
-
-QString Unquote(QString s) {
-  s = s.trimmed();
-  if (s.size() >= 2 && s.startsWith('"') && s.endsWith('"')) s = s.mid(1, s.size() - 2);
-  return s;
-}
-
 }  // namespace
 
 HRESULT WinCreateFileOpenDialog(REFIID iid, void** object) {
@@ -388,35 +357,4 @@ int WinShowMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   for (auto& c : choices)
     if (c.button == clicked) return c.id;
   return escape;
-}
-
-BOOL WinShellOpenFolder(LPCWSTR folder) {
-  if (!folder || !*folder) return FALSE;
-  return Spawn({"xdg-open", FileUrl(Q(folder))}) ? TRUE : FALSE;
-}
-
-BOOL WinShellShowItem(LPCWSTR path) {
-  if (!path || !*path) return FALSE;
-  const QString p = Q(path);
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (bus.isConnected()) {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QString::fromStdString(FileUrl(p))} << QString();
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
-    if (reply.type() == QDBusMessage::ReplyMessage) return TRUE;
-  }
-  const QString folder = QFileInfo(p).absolutePath();
-  return WinShellOpenFolder(folder.toStdWString().c_str());
-}
-
-BOOL WinShellExplorer(LPCWSTR parameters) {
-  QString params = Q(parameters).trimmed();
-  if (params.startsWith(QLatin1String("/select,"), Qt::CaseInsensitive)) {
-    const QString path = Unquote(params.mid(8));
-    return WinShellShowItem(path.toStdWString().c_str());
-  }
-  const QString folder = Unquote(params);
-  return WinShellOpenFolder(folder.toStdWString().c_str());
 }

@@ -224,10 +224,6 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD, REFIID iid, voi
   return REGDB_E_CLASSNOTREG;
 }
 
-LPVOID CoTaskMemAlloc(SIZE_T bytes) { return std::malloc(bytes ? bytes : 1); }
-
-void CoTaskMemFree(LPVOID mem) { std::free(mem); }
-
 HRESULT RegisterDragDrop(HWND hwnd, IDropTarget* target) {
   if (!target) return E_INVALIDARG;
   auto w = Find(hwnd);

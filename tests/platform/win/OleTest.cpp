@@ -159,7 +159,9 @@ TEST(DragQueryFile, CountsCopiesAndMeasuresPathsOfAFileList) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DragQueryFileW(drop, c.index, c.buffer, c.size), c.result) << c.index << "/" << c.size;
-    if (c.text) EXPECT_STREQ(buf, c.text);
+    if (c.text) {
+      EXPECT_STREQ(buf, c.text);
+    }
   }
   GlobalUnlock(h);
   // The block's handle works as an HDROP too.

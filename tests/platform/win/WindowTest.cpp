@@ -175,7 +175,9 @@ TEST_F(WindowTest, WindowTextIsCutToTheBufferAndCountsCharacters) {
   for (const auto& c : cases) {
     buf[0] = L'x';
     EXPECT_EQ(GetWindowTextW(h, buf, c.max), c.expect) << c.max;
-    if (c.max > 0) EXPECT_EQ(std::wcslen(buf), static_cast<size_t>(c.expect));
+    if (c.max > 0) {
+      EXPECT_EQ(std::wcslen(buf), static_cast<size_t>(c.expect));
+    }
   }
   EXPECT_EQ(GetWindowTextLengthW(h), 300);
   // Another thread reads the kept text without waiting for this one.

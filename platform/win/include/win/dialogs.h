@@ -1,13 +1,11 @@
 #pragma once
-// The shell's file-open dialog, the system message box and the file manager.
+// The shell's file-open dialog and the system message box.
 //
 // IFileOpenDialog is a Qt file dialog (Qt's own, not the desktop's, because the desktop
 // dialogs cannot pick several folders at once). File types match without regard to case,
 // as on Windows. The message box is a QMessageBox when a QApplication runs on the calling
-// thread, otherwise the text goes to standard error (MessageBoxW in misc.h).
-// The file manager is reached with argument vectors only, never through a shell: folders open
-// with xdg-open; a file is shown selected through D-Bus org.freedesktop.FileManager1
-// (ShowItems), else its folder is opened.
+// thread, otherwise the text goes to standard error (MessageBoxW in misc.h). Opening folders
+// and showing files in the file manager is ShellExecuteW's "explorer.exe" (shell.h).
 
 #include <string>
 
@@ -102,14 +100,6 @@ HRESULT SHCreateItemFromParsingName(LPCWSTR path, void* bindContext, REFIID iid,
 // The message box behind MessageBoxW: the ID* code of the pressed button, or 0 when no GUI
 // application runs on this thread (the caller then writes to standard error).
 int WinShowMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
-
-// Opens a folder in the desktop's file manager (xdg-open with a file:// address).
-BOOL WinShellOpenFolder(LPCWSTR folder);
-// Shows a file selected in its folder (FileManager1.ShowItems), else opens its folder.
-BOOL WinShellShowItem(LPCWSTR path);
-// What "explorer.exe" does with its parameters: "/select,\"path\"" (quotes optional) shows
-// the file selected; anything else names a folder to open. For ShellExecuteW.
-BOOL WinShellExplorer(LPCWSTR parameters);
 
 // Qt name-filter patterns for a Windows type spec ("*.JPG;*.png" -> "*.JPG *.png"); the
 // dialog matches them without regard to case.

@@ -8,6 +8,7 @@
 // format, so GetData fails with DV_E_FORMATETC.
 
 #include "win/clipboard.h"
+#include "win/shellfolder.h"  // CoTaskMemAlloc, CoTaskMemFree
 #include "win/types.h"
 
 // IUnknown and friends.
@@ -108,8 +109,6 @@ void CoUninitialize();
 
 // Classes known here: the file-open dialog (dialogs.h).
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** object);
-LPVOID CoTaskMemAlloc(SIZE_T bytes);
-void CoTaskMemFree(LPVOID mem);
 
 // Registers the window (on its thread) for drops; the target is AddRef'd until revoked or the
 // window is destroyed.
