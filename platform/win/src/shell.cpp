@@ -297,7 +297,8 @@ std::vector<std::string> ExpandSources(const std::vector<std::wstring>& sources,
   for (const auto& source : sources) {
     size_t slash = source.rfind(L'/');
     std::wstring last = slash == std::wstring::npos ? source : source.substr(slash + 1);
-    if (last.find_first_of(L"*?") == std::wstring::npos) {
+    // A name that really holds "*" or "?" is that item, not a pattern.
+    if (last.find_first_of(L"*?") == std::wstring::npos || Exists(PathToUtf8(source))) {
       out.push_back(PathToUtf8(source));
       continue;
     }

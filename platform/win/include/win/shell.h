@@ -4,6 +4,7 @@
 // Separator "/"; "\" is an ordinary character. A leading "//" has no special meaning and is
 // kept as it stands. Path buffers are MAX_PATH characters as on Windows.
 
+#include "win/error.h"
 #include "win/types.h"
 
 // TRUE when something exists at the path (links followed).

@@ -31,6 +31,7 @@
 // Paths come without a trailing "/", as on Windows. Nothing is created unless asked
 // (create flag, CSIDL_FLAG_CREATE, KF_FLAG_CREATE).
 
+#include "win/error.h"
 #include "win/types.h"
 
 #define CSIDL_DESKTOP 0x0000
