@@ -390,7 +390,11 @@ TEST(TempFiles, TempPathEndsWithSlashAndTempFileNamesAreUnique) {
   setenv("TMPDIR", "relative", 1);
   GetTempPathW(MAX_PATH, buf);
   EXPECT_EQ(std::wstring(buf), L"/tmp/");
-  if (saved.empty()) unsetenv("TMPDIR"); else setenv("TMPDIR", saved.c_str(), 1);
+  if (saved.empty()) {
+    unsetenv("TMPDIR");
+  } else {
+    setenv("TMPDIR", saved.c_str(), 1);
+  }
 
   wchar_t a[MAX_PATH], b[MAX_PATH];
   UINT na = GetTempFileNameW(dir.WPath().c_str(), L"qpxlong", 0, a);
