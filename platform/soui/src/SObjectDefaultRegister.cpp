@@ -1,0 +1,2 @@
+#include "soui/SApplication.h"
+namespace SOUI { void SObjectDefaultRegister::RegisterWindows(SObjectFactoryMgr*) const {} }

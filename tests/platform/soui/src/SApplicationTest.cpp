@@ -1,0 +1,78 @@
+#include "soui/SApplication.h"
+
+#include <gtest/gtest.h>
+
+#include "SouiTestEnv.h"
+#include "soui/SSkin.h"
+
+namespace {
+
+using namespace SOUI;
+
+// A skin kind of the test's own, to see factories keyed by name and kind.
+class TestSkin : public SSkinColorRect {
+  SOUI_CLASS_NAME_EX(TestSkin, SSkinColorRect, L"TestSkinKind", Skin)
+};
+
+class ApplicationTest : public souitest::AppFixture {};
+
+TEST_F(ApplicationTest, FactoryKeysIgnoreCaseAndKeepTheFirstUnlessReplaced) {
+  EXPECT_TRUE(App()->TplRegisterFactory<TestSkin>());
+  EXPECT_FALSE(App()->TplRegisterFactory<TestSkin>());
+  EXPECT_TRUE(App()->TplRegisterFactory<TestSkin>(TRUE));
+  for (const wchar_t* name : {L"testskinkind", L"TESTSKINKIND", L"TestSkinKind"}) {
+    ISkinObj* skin = App()->CreateSkinByName(name);
+    ASSERT_TRUE(skin) << name;
+    EXPECT_TRUE(skin->IsClass(L"colorrect"));
+    EXPECT_TRUE(skin->IsClass(L"testskinkind"));
+    skin->Release();
+  }
+  EXPECT_EQ(App()->BaseClassNameFromInfo(SObjectInfo(L"testskinkind", Skin)), SStringW(L"colorrect"));
+  // The same name as a window kind has no factory.
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(App()->CreateObject(SObjectInfo(L"testskinkind", Window)));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Warning: no object testskinkind of type:1 in SOUI!!"),
+            std::string::npos);
+}
+
+TEST_F(ApplicationTest, NamedIdsAreFoundExactlyByHalves) {
+  static const SNamedID kIds[] = {{L"_name_start", 65535}, {L"btn_batch_start ", 65570}, {L"btn_ok", 65596},
+                                  {L"progress_analy", 65599}, {L"txt_tip", 65600}};
+  App()->InitXmlNamedID(kIds, 5, TRUE);
+  EXPECT_EQ(App()->Str2ID(L"progress_analy"), 65599);
+  EXPECT_EQ(App()->Str2ID(L"btn_batch_start "), 65570);
+  EXPECT_EQ(App()->Str2ID(L"btn_batch_start"), 0);
+  EXPECT_EQ(App()->Str2ID(L"_name_start"), 65535);
+  EXPECT_EQ(App()->Str2ID(L"TXT_TIP"), 0);
+  // An unsorted table is sorted first.
+  static const SNamedID kUnsorted[] = {{L"zz", 2}, {L"aa", 1}, {L"mm", 3}};
+  App()->InitXmlNamedID(kUnsorted, 3, FALSE);
+  EXPECT_EQ(App()->Str2ID(L"aa"), 1);
+  EXPECT_EQ(App()->Str2ID(L"zz"), 2);
+}
+
+TEST_F(ApplicationTest, UiDefinitionBringsFontValuesSkinsAndStyles) {
+  SUiDefInfo* uidef = App()->GetUiDef();
+  ASSERT_TRUE(uidef);
+  EXPECT_EQ(uidef->GetDefFontDesc(), SStringW(L"face:微软雅黑,size:14"));
+  SStringW value;
+  EXPECT_TRUE(uidef->NamedStrings().Get(L"title", value));
+  EXPECT_EQ(value, SStringW(L"Qorvapix"));
+  EXPECT_TRUE(GETSKIN(L"skin_btn4", 100));
+  EXPECT_TRUE(GETSKIN(L"skin_frame", 100));  // its image named in another case
+  EXPECT_FALSE(GETSKIN(L"skin_missing", 100));
+  EXPECT_TRUE(uidef->GetStylePool()->GetStyle(L"cls_title"));
+}
+
+TEST_F(ApplicationTest, SkinsAtAnotherScaleAreScaledCopies) {
+  ISkinObj* normal = GETSKIN(L"skin_btn4", 100);
+  ISkinObj* big = GETSKIN(L"skin_btn4", 150);
+  ASSERT_TRUE(normal && big);
+  EXPECT_NE(normal, big);
+  EXPECT_EQ(big, GETSKIN(L"skin_btn4", 150));  // cached
+  EXPECT_EQ(normal->GetSkinSize().cx, 10);
+  EXPECT_EQ(big->GetSkinSize().cx, 15);
+  EXPECT_EQ(big->GetStates(), 4);
+}
+
+}  // namespace
