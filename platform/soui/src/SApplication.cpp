@@ -2,6 +2,10 @@
 
 #include <set>
 
+#include <QImage>
+
+#include "win/gdi.h"
+
 #include "soui/SSkin.h"
 #include "soui/SStyle.h"
 
@@ -9,6 +13,13 @@ namespace SOUI {
 namespace {
 
 SApplication* g_app = nullptr;
+
+BOOL ReadIcon(HICON icon, IBitmap* out) {
+  QImage image = WinIconImage(icon);
+  if (image.isNull() || !out) return FALSE;
+  image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  return out->Init(image.width(), image.height(), image.constBits()) == S_OK;
+}
 
 }  // namespace
 
@@ -24,6 +35,7 @@ SApplication::SApplication(IRenderFactory* renderFactory, HINSTANCE instance, co
     : m_renderFactory(renderFactory), m_instance(instance), m_hostClassName(hostClassName) {
   (void)imeApp;  // input methods reach every host the same way here
   g_app = this;
+  if (m_renderFactory) m_renderFactory->SetIconReader(&ReadIcon);
   m_msgLoop.Attach(new SMessageLoop);
   m_systemSkins.Attach(new SSkinPool);
   registrar.RegisterWindows(this);
