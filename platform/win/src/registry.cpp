@@ -64,6 +64,7 @@ LSTATUS Resolve(HKEY key, KeyRef& out) {
     out = KeyRef{Hive::Machine, {}, KEY_READ};
     return ERROR_SUCCESS;
   }
+  if (key == HKEY_CLASSES_ROOT || key == HKEY_USERS) return ERROR_FILE_NOT_FOUND;  // no keys
   std::lock_guard guard(g_handlesLock);
   auto* ref = reinterpret_cast<KeyRef*>(key);
   if (!key || !g_handles.count(ref)) return ERROR_INVALID_HANDLE;
@@ -348,7 +349,6 @@ LSTATUS OpenOrCreate(HKEY base, LPCWSTR subKey, REGSAM access, bool create, PHKE
   if ((access & KEY_WOW64_RES) == KEY_WOW64_RES) return ERROR_INVALID_PARAMETER;
   KeyRef parent;
   if (LSTATUS status = Resolve(base, parent); status != ERROR_SUCCESS) return status;
-  if (base == HKEY_CLASSES_ROOT || base == HKEY_USERS) return ERROR_FILE_NOT_FOUND;
 
   KeyRef key{parent.hive, parent.path, access & ~static_cast<REGSAM>(KEY_WOW64_RES)};
   for (std::string& part : SplitKeyPath(subKey)) key.path.push_back(std::move(part));
@@ -386,7 +386,6 @@ LSTATUS OpenOrCreate(HKEY base, LPCWSTR subKey, REGSAM access, bool create, PHKE
 LSTATUS DeletionTarget(HKEY base, LPCWSTR subKey, fs::path& dir) {
   KeyRef key;
   if (LSTATUS status = Resolve(base, key); status != ERROR_SUCCESS) return status;
-  if (base == HKEY_CLASSES_ROOT || base == HKEY_USERS) return ERROR_FILE_NOT_FOUND;
   for (std::string& part : SplitKeyPath(subKey)) key.path.push_back(std::move(part));
   if (key.hive == Hive::Machine)
     return MachineKeyExists(key.path) ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;

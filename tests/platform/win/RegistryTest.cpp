@@ -175,6 +175,7 @@ TEST_F(RegistryTest, CreateReportsDispositionAndOpenFailsForMissingKey) {
   EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Missing", 0, KEY_READ, &key),
             ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(key, nullptr);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, L".heic", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(RegistryTest, HandlesCheckTheirAccessAndLifetime) {
