@@ -1,5 +1,6 @@
 #include "foundation/DriveUtil.h"
 
+#include "foundation/PathUtil.h"
 #include "foundation/StringUtil.h"
 #include "foundation/TimeRandom.h"
 #include "win/error.h"
@@ -177,7 +178,7 @@ std::wstring PickDriveWithMostSpace(bool testWritable, int excludedType) {
 bool IsFolderWritable(const std::wstring& folder) {
   if (folder.empty()) return false;
   std::wstring dir = folder;
-  if (dir.back() != L'/') dir += L'/';
+  PathEnsureTrailingSlash(dir);
   if (!PathIsDirectoryW(dir.c_str())) return false;
   for (int attempt = 1; attempt <= 5; ++attempt) {
     SYSTEMTIME now{};

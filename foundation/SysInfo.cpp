@@ -1,6 +1,7 @@
 #include "foundation/SysInfo.h"
 
 #include "foundation/Charset.h"
+#include "foundation/FileUtil.h"
 #include "foundation/RegistryEx.h"
 #include "win/error.h"
 #include "win/gdi.h"
@@ -337,7 +338,7 @@ bool CreateShortcut(const std::wstring& shortcutPath, const std::wstring& target
   std::wstring folder = FolderOfShortcut(shortcutPath);
   fs::path folderPath(Utf16ToUtf8(folder));
   std::error_code ec;
-  if (!fs::is_directory(folderPath, ec)) fs::create_directories(folderPath, ec);
+  if (!fs::is_directory(folderPath, ec)) CreateFolderTreeUnlocked(folder);
   if (!fs::is_directory(folderPath, ec)) return false;
 
   std::wstring exec = QuoteExecProgram(targetPath);
