@@ -544,12 +544,10 @@ bool HttpTestServer::SendReply(Connection& conn, const HttpRequest& request, con
 }
 
 void ClearProxyEnvironment() {
-  for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY",
-                           "ALL_PROXY", "ftp_proxy", "FTP_PROXY"})
+  // no_proxy goes too: a test that sets a proxy on a request must see it used.
+  for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "ftp_proxy", "no_proxy",
+                           "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "FTP_PROXY", "NO_PROXY"})
     unsetenv(name);
-  // Anything that still picks a proxy must leave the loopback address alone.
-  setenv("no_proxy", "127.0.0.1,localhost", 1);
-  setenv("NO_PROXY", "127.0.0.1,localhost", 1);
 }
 
 }  // namespace qpxtest
