@@ -3,10 +3,10 @@
 #include "services/CCurlHttpGlobal.h"
 
 #include "foundation/Charset.h"
-#include "foundation/UniteBase.h"
+#include "foundation/DebugOut.h"
+#include "foundation/StringUtil.h"
 #include "foundation/UrlCoding.h"
 #include "win/time.h"
-#include "win/wformat.h"
 
 #include <cstdio>
 #include <cwchar>
@@ -82,7 +82,7 @@ bool CCurlHttpBase::ClaimBusy() {
 
 void CCurlHttpBase::RefuseBusy(const wchar_t* where) {
   // The running request's result must not be mistaken for this call's.
-  SetErrorText(WinFormatW(L"Error:请求正在执行中,%s", where));
+  SetErrorText(FormatWStr(L"Error:请求正在执行中,%s", where));
 }
 
 bool CCurlHttpBase::Perform() {
@@ -192,11 +192,11 @@ namespace {
 std::wstring StampedTraceLine(int type, const std::wstring& text) {
   SYSTEMTIME t{};
   GetLocalTime(&t);
-  std::wstring line = WinFormatW(L"%.4d%.2d%.2d %.2d-%.2d-%.2d.%.3d", t.wYear, t.wMonth, t.wDay,
+  std::wstring line = FormatWStr(L"%.4d%.2d%.2d %.2d-%.2d-%.2d.%.3d", t.wYear, t.wMonth, t.wDay,
                                  t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
   line += L" ";
   // The text comes from the library or the server: an argument, never a format.
-  line += WinFormatW(L"Type:%d,%s", type, text.c_str());
+  line += FormatWStr(L"Type:%d,%s", type, text.c_str());
   return line;
 }
 
@@ -219,7 +219,7 @@ std::wstring CCurlHttpBase::DebugTraceLine(int type, const char* data, size_t si
       break;
     default:
       // Bodies (and TLS records) may carry user data: only their size is traced.
-      text = WinFormatW(L"<%zu bytes>", size);
+      text = FormatWStr(L"<%zu bytes>", size);
       break;
   }
   return StampedTraceLine(type, text);
@@ -259,11 +259,19 @@ void CCurlHttpBase::FailWithCode(CURLcode code, bool keepPrevious) {
 
 std::wstring CCurlHttpBase::CurrentErrorText() const {
   std::lock_guard<std::mutex> lock(m_textLock);
-  const wchar_t* text = const_cast<CCurlHttpBase*>(this)->GetErrText();
+  const wchar_t* text = GetErrText();
   return text ? text : L"";
 }
 
 void CCurlHttpBase::SetErrorText(const std::wstring& text) {
   std::lock_guard<std::mutex> lock(m_textLock);
   SetUniteText(m_errText, text.c_str());
+}
+
+void SetUniteText(UniteTextBuf& buffer, const wchar_t* text) {
+  if (!text) text = L"";
+  const size_t length = std::wcslen(text);
+  buffer.Reserve(static_cast<uint32_t>(length + 1));
+  std::wmemcpy(buffer.text, text, length);
+  buffer.text[length] = L'\0';
 }

@@ -21,6 +21,9 @@
 #include <mutex>
 #include <string>
 
+// Copies a text into a text buffer, growing it to the text's length + 1.
+void SetUniteText(UniteTextBuf& buffer, const wchar_t* text);
+
 class CCurlHttpBase : public CUniteBase {
  public:
   CCurlHttpBase();

@@ -3,9 +3,9 @@
 #include "foundation/Charset.h"
 #include "foundation/DiskSpace.h"
 #include "foundation/PathUtil.h"
+#include "foundation/StringUtil.h"
 #include "foundation/UrlCoding.h"
 #include "win/time.h"
-#include "win/wformat.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -219,7 +219,7 @@ bool CCurlHttpFile::curSetOptPre() {
   ProbeResult probe;
   if (!url.empty()) probe = Probe(url, OwnProbeOptions(), false);
   if (!probe.ok) {
-    std::wstring text = WinFormatW(L"remote file size can't get,%s,%s", Utf8ToWideStr(url).c_str(),
+    std::wstring text = FormatWStr(L"remote file size can't get,%s,%s", Utf8ToWideStr(url).c_str(),
                                    L"CCurlHttpFile::curSetOptPre");
     if (!probe.error.empty()) text += L"\r\n" + probe.error;
     SetErrorText(text);
@@ -294,7 +294,7 @@ bool CCurlHttpFile::AfterPerform(CURLcode code) {
     m_localFile.reset();
   }
   if (code == CURLE_HTTP_RETURNED_ERROR) {
-    SetErrorText(WinFormatW(L"remote file http error,%d,%s", static_cast<int>(m_status),
+    SetErrorText(FormatWStr(L"remote file http error,%d,%s", static_cast<int>(m_status),
                             Utf8ToWideStr(GetRequestUrl()).c_str()));
   }
   return ok;
@@ -427,7 +427,7 @@ bool CCurlHttpFile::FinishLocalFile() {
 }
 
 void CCurlHttpFile::SetFormattedError(const wchar_t* format, const std::wstring& a, const std::wstring& b) {
-  SetErrorText(WinFormatW(format, a.c_str(), b.c_str()));
+  SetErrorText(FormatWStr(format, a.c_str(), b.c_str()));
 }
 
 int CCurlHttpFile::ProgressTrampoline(void* self, curl_off_t dlTotal, curl_off_t dlNow,
@@ -474,7 +474,7 @@ CCurlHttpFile::ProbeResult CCurlHttpFile::Probe(const std::string& url, const Pr
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
   if (code != CURLE_OK) {
     if (code == CURLE_HTTP_RETURNED_ERROR)
-      result.error = WinFormatW(L"remote file http error,%d,%s", static_cast<int>(result.status),
+      result.error = FormatWStr(L"remote file http error,%d,%s", static_cast<int>(result.status),
                                 Utf8ToWideStr(url).c_str()) + L"\r\n";
     result.error += LibraryText(code);
     if (wantHeaders) result.headers = std::move(headers);
@@ -532,7 +532,7 @@ std::wstring CCurlHttpFile::BuildLocalPath(const char* url, const std::wstring& 
 bool CCurlHttpFile::SetTarget(const std::string& url, const std::wstring& folder) {
   std::wstring path = BuildLocalPath(url.c_str(), folder, OwnProbeOptions());
   if (path.empty()) {
-    SetErrorText(WinFormatW(L"remote file name can't get,%s", Utf8ToWideStr(url).c_str()));
+    SetErrorText(FormatWStr(L"remote file name can't get,%s", Utf8ToWideStr(url).c_str()));
     return false;
   }
   std::wstring dir = folder.empty() ? GetPathDir(path) : folder;
