@@ -78,7 +78,7 @@ bool CCurlHttpFileMgr::Start() {
   m_stop.store(false);
   m_dispatcher = std::make_unique<threadtask<bool>>(
       std::packaged_task<bool()>([this] { return DispatchLoop(); }));
-  m_dispatcher->set_atomic_stop_flag(&m_stop);
+  m_dispatcher->set_stop_flag(&m_stop);
   if (!m_dispatcher->start()) {
     m_dispatcher.reset();
     return false;
