@@ -348,7 +348,9 @@ TEST(CurlHttpFileNames, RemoteNamesAreReducedToABareName) {
   for (const auto& c : cases) {
     std::wstring name = c.in;
     EXPECT_EQ(CCurlHttpFile::ReduceToFileName(name), c.out != nullptr) << qpxtest::Narrow(c.in);
-    if (c.out) EXPECT_EQ(name, c.out) << qpxtest::Narrow(c.in);
+    if (c.out) {
+      EXPECT_EQ(name, c.out) << qpxtest::Narrow(c.in);
+    }
   }
 }
 
