@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <sys/statvfs.h>
+#include <unistd.h>
 #include <string>
 #include <thread>
 
@@ -217,6 +219,46 @@ TEST_F(CurlHttpFileTest, ProbeUsesTheObjectsTimeOutAndProxy) {
   EXPECT_EQ(ReadFileBytes(dir.File("p.bin")), "proxied");
   EXPECT_EQ(proxy.Requests().size(), 2u);  // probe and transfer
   EXPECT_EQ(server.Requests().size(), 1u);  // only the slow one
+}
+
+TEST_F(CurlHttpFileTest, FreeSpaceMustHoldOnlyTheMissingPart) {
+  struct statvfs fs {};
+  ASSERT_EQ(statvfs(dir.Path().c_str(), &fs), 0);
+  const long long available = static_cast<long long>(fs.f_bavail) * static_cast<long long>(fs.f_frsize);
+  // A remote file larger than the free space; the ".part" (sparse) already holds all but a tail.
+  const long long total = available + (1LL << 30);
+  const std::string tail = "0123456789";
+  const long long have = total - static_cast<long long>(tail.size());
+  server.SetHandler([&](const HttpRequest& r) {
+    HttpReply reply;
+    reply.ranges = false;
+    reply.contentLength = false;
+    if (r.Path() != "/huge") return HttpReply::Text(404, "");
+    if (r.Header("Range").empty()) {
+      reply.Header("Content-Length", std::to_string(total));  // the probe reads no body
+      return reply;
+    }
+    EXPECT_EQ(r.Header("Range"), "bytes=" + std::to_string(have) + "-");
+    reply.status = 206;
+    reply.body = tail;
+    reply.contentLength = true;
+    reply.Header("Content-Range", "bytes " + std::to_string(have) + "-" + std::to_string(total - 1) +
+                                      "/" + std::to_string(total));
+    return reply;
+  });
+
+  auto refused = Download("/huge", "refused.bin");
+  EXPECT_FALSE(refused->Perform());
+  EXPECT_EQ(ErrText(*refused).rfind("disk not enough space", 0), 0u) << ErrText(*refused);
+
+  const std::string part = dir.File("huge.bin.part");
+  dir.Write("huge.bin.part", "");
+  ASSERT_EQ(truncate(part.c_str(), have), 0);
+  auto file = Download("/huge", "huge.bin");
+  file->SetResume(true);
+  ASSERT_TRUE(file->Perform()) << ErrText(*file);
+  EXPECT_EQ(file->GetDownloaded(), total);
+  EXPECT_EQ(static_cast<long long>(std::filesystem::file_size(dir.File("huge.bin"))), total);
 }
 
 TEST_F(CurlHttpFileTest, DownloadWithoutLocalPathStaysInMemory) {
