@@ -1,7 +1,7 @@
 #include "services/CCurlHttpFile.h"
 
 #include "foundation/Charset.h"
-#include "foundation/DiskSpace.h"
+#include "foundation/DriveUtil.h"
 #include "foundation/PathUtil.h"
 #include "foundation/StringUtil.h"
 #include "foundation/UrlCoding.h"
@@ -257,8 +257,10 @@ bool CCurlHttpFile::curSetOptPre() {
     // Only the missing part has to fit.
     uint64_t need = static_cast<uint64_t>(total - m_downloaded.load());
     uint64_t available = 0, volume = 0;
-    std::wstring diskError;
-    if (!GetDiskSpace(GetPathDir(m_localPath), available, volume, diskError) || need > available) {
+    std::wstring diskError, fullPath;
+    // The query wants an absolute path; the file need not exist yet.
+    if (!GetFullPath(m_localPath.c_str(), fullPath) ||
+        !GetDiskSpace(fullPath, available, volume, diskError) || need > available) {
       SetFormattedError(L"disk not enough space,%s,%s", m_localPath, L"CCurlHttpFile::curSetOptPre");
       return false;
     }
