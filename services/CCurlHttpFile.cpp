@@ -117,6 +117,10 @@ size_t CollectHeaders(char* data, size_t size, size_t count, void* target) {
   return n;
 }
 
+int ProbeProgress(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<uint8_t>*>(stop)->load() != 0 ? 1 : 0;
+}
+
 // Releases a probe handle on every way out.
 struct HandleCloser {
   void operator()(CURL* h) const { curl_easy_cleanup(h); }
@@ -217,8 +221,9 @@ bool CCurlHttpFile::curSetOptPre() {
 
   const std::string& url = GetRequestUrl();
   ProbeResult probe;
-  if (!url.empty()) probe = Probe(url, OwnProbeOptions(), false);
+  if (!url.empty()) probe = Probe(url, OwnProbeOptions(), false, &m_stop);
   if (!probe.ok) {
+    m_lastCode = probe.code;
     std::wstring text = FormatWStr(L"remote file size can't get,%s,%s", Utf8ToWideStr(url).c_str(),
                                    L"CCurlHttpFile::curSetOptPre");
     if (!probe.error.empty()) text += L"\r\n" + probe.error;
@@ -444,7 +449,7 @@ size_t CCurlHttpFile::HeaderTrampoline(char* data, size_t size, size_t count, vo
 }
 
 CCurlHttpFile::ProbeResult CCurlHttpFile::Probe(const std::string& url, const ProbeOptions& options,
-                                                bool wantHeaders) {
+                                                bool wantHeaders, const std::atomic<uint8_t>* stop) {
   ProbeResult result;
   std::unique_ptr<CURL, HandleCloser> handle(curl_easy_init());
   if (!handle) {
@@ -471,8 +476,15 @@ CCurlHttpFile::ProbeResult CCurlHttpFile::Probe(const std::string& url, const Pr
   curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &CollectHeaders);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &headers);
+  if (stop) {
+    // A Stop must also end a probe that waits on a slow server.
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &ProbeProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<uint8_t>*>(stop));
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  }
 
   CURLcode code = curl_easy_perform(h);
+  result.code = code;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
   if (code != CURLE_OK) {
     if (code == CURLE_HTTP_RETURNED_ERROR)

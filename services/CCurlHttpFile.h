@@ -106,12 +106,14 @@ class CCurlHttpFile : public CCurlHttpBase {
  private:
   struct ProbeResult {
     bool ok = false;
+    CURLcode code = CURLE_OK;
     long status = 0;
     int64_t size = 0;
     std::string headers;  // of the last response
     std::wstring error;
   };
-  static ProbeResult Probe(const std::string& url, const ProbeOptions& options, bool wantHeaders);
+  static ProbeResult Probe(const std::string& url, const ProbeOptions& options, bool wantHeaders,
+                           const std::atomic<uint8_t>* stop = nullptr);
   ProbeOptions OwnProbeOptions() const;
   bool SetDownloadOptions();
   bool CheckFirstBlock();

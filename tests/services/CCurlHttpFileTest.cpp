@@ -296,6 +296,22 @@ TEST_F(CurlHttpFileTest, StopAbortsAndHoldsUntilCleared) {
   EXPECT_EQ(ReadFileBytes(dir.File("slow.bin")), "quick");
 }
 
+TEST_F(CurlHttpFileTest, StopEndsASizeProbeWaitingOnASlowServer) {
+  HttpReply slow = HttpReply::Text(200, "late");
+  slow.delayMs = 4000;
+  server.Route("/slow-head", slow);
+  auto file = Download("/slow-head", "slow-head.bin", 0);  // no time-out of its own
+
+  bool ok = true;
+  std::thread runner([&] { ok = file->PerformSync(); });
+  ASSERT_TRUE(WaitFor([&] { return server.RequestCount("/slow-head") == 1; }));
+  file->Stop();
+  runner.join();
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(file->GetLastCode(), CURLE_ABORTED_BY_CALLBACK);
+  EXPECT_EQ(ErrText(*file).rfind("remote file size can't get", 0), 0u) << ErrText(*file);
+}
+
 TEST_F(CurlHttpFileTest, PauseHoldsTheTransferUntilResumed) {
   const std::string data = Pattern(60000);
   HttpReply slow = HttpReply::Text(200, data);
