@@ -3,9 +3,9 @@
 #include "services/CCurlHttpGlobal.h"
 
 #include "foundation/Charset.h"
-#include "foundation/DebugOut.h"
 #include "foundation/StringUtil.h"
 #include "foundation/UrlCoding.h"
+#include "win/debug.h"
 #include "win/time.h"
 
 #include <cstdio>

@@ -185,6 +185,24 @@ TEST_F(CurlHttpBaseTest, CaPathIsHonouredAndNotCarriedToTheNextRequest) {
   EXPECT_EQ(request.GetLastCode(), CURLE_PEER_FAILED_VERIFICATION);
 }
 
+TEST_F(CurlHttpBaseTest, VerboseTraceShowsHeadersButNoBodies) {
+  server.Route("/t", HttpReply::Text(200, "response-secret-body"));
+  CCurlHttpBase request(server.Url("/t").c_str(), "", 2000, 5000, true);
+  ASSERT_TRUE(request.AddHeader("X-Trace: yes"));
+  testing::internal::CaptureStderr();
+  bool ok = request.Perform();
+  std::string trace = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(ok) << ErrText(request);
+  EXPECT_NE(trace.find("X-Trace: yes"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("Type:"), std::string::npos);
+  EXPECT_EQ(trace.find("response-secret-body"), std::string::npos) << trace;
+
+  request.SetDebug(false);
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(request.Perform());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(CurlHttpDebugTrace, HeaderAndTextBlocksPrintExactlyTheirBytes) {
   const char block[] = {'H', 'o', 's', 't', ':', ' ', 'a', 'X', 'Y', 'Z'};  // not terminated
   std::wstring line = CCurlHttpBase::DebugTraceLine(CURLINFO_HEADER_OUT, block, 7);
