@@ -461,9 +461,10 @@ bool HttpTestServer::ServeOne(Connection& conn, bool& keepAlive) {
     std::lock_guard<std::mutex> lock(m_dataLock);
     m_requests.push_back(request);
   }
+  // Without a length the end of the body is the end of the connection.
   keepAlive = !reply.close && !EqualsNoCase(request.Header("Connection"), "close") &&
               reply.stallAfter == HttpReply::kNoStall && (reply.contentLength || reply.chunked);
-  return SendReply(conn, request, reply);
+  return SendReply(conn, request, reply, keepAlive) && keepAlive;
 }
 
 HttpReply HttpTestServer::ReplyFor(const HttpRequest& request) {
@@ -479,7 +480,8 @@ HttpReply HttpTestServer::ReplyFor(const HttpRequest& request) {
   return HttpReply::Text(404, "not found\n");
 }
 
-bool HttpTestServer::SendReply(Connection& conn, const HttpRequest& request, const HttpReply& reply) {
+bool HttpTestServer::SendReply(Connection& conn, const HttpRequest& request, const HttpReply& reply,
+                               bool keepAlive) {
   if (reply.delayMs > 0 && !SleepUnlessStopped(reply.delayMs)) return false;
 
   int status = reply.status;
@@ -512,12 +514,10 @@ bool HttpTestServer::SendReply(Connection& conn, const HttpRequest& request, con
     head += "Transfer-Encoding: chunked\r\n";
   else if (reply.contentLength)
     head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-  bool keepAlive = !reply.close && !EqualsNoCase(request.Header("Connection"), "close") &&
-                   reply.stallAfter == HttpReply::kNoStall && (reply.contentLength || reply.chunked);
   head += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
   head += "\r\n";
   if (!conn.Write(head)) return false;
-  if (request.method == "HEAD") return keepAlive;
+  if (request.method == "HEAD") return true;
 
   std::size_t limit = std::min(body.size(), reply.stallAfter);
   std::size_t piece = reply.pieceSize ? reply.pieceSize : (reply.chunked ? 1024 : body.size());
@@ -539,8 +539,7 @@ bool HttpTestServer::SendReply(Connection& conn, const HttpRequest& request, con
     SleepUnlessStopped(reply.stallMs);
     return false;
   }
-  if (reply.chunked && !conn.Write("0\r\n\r\n", 5)) return false;
-  return keepAlive;
+  return !reply.chunked || conn.Write("0\r\n\r\n", 5);
 }
 
 void ClearProxyEnvironment() {

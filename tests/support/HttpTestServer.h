@@ -102,7 +102,9 @@ class HttpTestServer {
   void Serve(int fd);
   bool ServeOne(Connection& conn, bool& keepAlive);
   HttpReply ReplyFor(const HttpRequest& request);
-  bool SendReply(Connection& conn, const HttpRequest& request, const HttpReply& reply);
+  // False when the connection broke or ended with the reply (a stall).
+  bool SendReply(Connection& conn, const HttpRequest& request, const HttpReply& reply,
+                 bool keepAlive);
   bool SleepUnlessStopped(int ms) const;
   void SetUpTls();
 
