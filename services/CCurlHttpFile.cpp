@@ -2,6 +2,7 @@
 
 #include "foundation/Charset.h"
 #include "foundation/DriveUtil.h"
+#include "foundation/FileUtil.h"
 #include "foundation/PathUtil.h"
 #include "foundation/StringUtil.h"
 #include "foundation/UrlCoding.h"
@@ -30,11 +31,6 @@ std::string PathToUtf8(const std::wstring& path) { return WideToUtf8Str(path); }
 
 bool StatFile(const std::wstring& path, struct stat& st) {
   return !path.empty() && ::stat(PathToUtf8(path).c_str(), &st) == 0;
-}
-
-bool IsFolder(const std::wstring& path) {
-  struct stat st {};
-  return StatFile(path, st) && S_ISDIR(st.st_mode);
 }
 
 std::shared_ptr<FILE> OpenFile(const std::wstring& path, const char* mode) {
@@ -550,7 +546,7 @@ bool CCurlHttpFile::SetTarget(const std::string& url, const std::wstring& folder
     return false;
   }
   std::wstring dir = folder.empty() ? GetPathDir(path) : folder;
-  if (!dir.empty() && !IsFolder(dir) && CreateDirChain(dir.c_str()) != 0) {
+  if (!dir.empty() && !IsDirectory(dir) && CreateDirChain(dir.c_str()) != 0) {
     SetFormattedError(L"Create Dir Err,%s", dir);
     return false;
   }

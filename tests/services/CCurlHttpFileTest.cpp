@@ -434,6 +434,16 @@ TEST_F(CurlHttpFileTest, TargetNameFromTheServerCannotLeaveTheFolder) {
   EXPECT_EQ(file.GetLocalPath(), folder + L"/fallback.bin");
 }
 
+TEST_F(CurlHttpFileTest, NameFromTheAddressIsDecodedAndAnEmptyFolderIsTheCurrentOne) {
+  server.Route("/files/report%20final.pdf", HttpReply::Text(200, "pdf"));
+  const std::string url = server.Url("/files/report final.pdf");
+  std::wstring name;
+  ASSERT_TRUE(CCurlHttpFile::GetRemoteFileName(url.c_str(), name));
+  EXPECT_EQ(name, L"report final.pdf");
+  EXPECT_EQ(CCurlHttpFile::BuildLocalPath(url.c_str(), L""),
+            std::filesystem::current_path().wstring() + L"/report final.pdf");
+}
+
 TEST_F(CurlHttpFileTest, RemoteSizeProbe) {
   server.Route("/sized", HttpReply::Text(200, Pattern(1234)));
   HttpReply chunked = HttpReply::Text(200, "abc");
