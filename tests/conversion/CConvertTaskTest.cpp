@@ -23,6 +23,31 @@ using Slot = FakeImgConvert::Slot;
 
 namespace {
 
+// The engine is freed when the task ends; this one leaves its record with the test.
+struct EngineLog {
+  std::vector<FakeImgConvert::Call> calls;
+  std::vector<int32_t> stages;
+  std::vector<Slot> Slots() const {
+    std::vector<Slot> slots;
+    for (const auto& c : calls) slots.push_back(c.slot);
+    return slots;
+  }
+  std::vector<FakeImgConvert::Call> Calls() const { return calls; }
+  std::vector<int32_t> RegisteredStages() const { return stages; }
+};
+
+class LoggingFake : public FakeImgConvert {
+ public:
+  explicit LoggingFake(EngineLog* log) : m_log(log) {}
+  ~LoggingFake() override {
+    m_log->calls = Calls();
+    m_log->stages = RegisteredStages();
+  }
+
+ private:
+  EngineLog* m_log;
+};
+
 // What the owner window received: copies of the result records, which it deleted.
 struct Received {
   CImgTaskResult result;
@@ -66,18 +91,15 @@ class ConvertTaskTest : public ::testing::Test {
     worker.join();
   }
 
-  std::unique_ptr<FakeImgConvert> Fake() {
-    auto fake = std::make_unique<FakeImgConvert>();
-    lastFake = fake.get();
-    return fake;
-  }
+  std::unique_ptr<FakeImgConvert> Fake() { return std::make_unique<LoggingFake>(&engineLog); }
 
   bool m_app { qpxtest::EnsureQtCoreApp() != nullptr };
   MessageRecorder owner;
   std::vector<Received> received;
   TempDir dir;
   std::string source;
-  FakeImgConvert* lastFake { nullptr };
+  EngineLog engineLog;
+  EngineLog* lastFake { &engineLog };
 };
 
 }  // namespace
@@ -199,6 +221,7 @@ TEST_F(ConvertTaskTest, FailureAtAnyStepReportsTheEngineTextAndLeavesNoFile) {
 
 TEST_F(ConvertTaskTest, StoppingATaskThatNeverRanReportsOneCancelledResult) {
   FakeEngineScope scope([&] { return Fake(); });
+  size_t enginesBefore = qpxtest::FakeEngineRegistry::Instance().CreatedFakes();
   auto task = MakeTask();
   task->Stop();
   task->Stop();
@@ -206,7 +229,7 @@ TEST_F(ConvertTaskTest, StoppingATaskThatNeverRanReportsOneCancelledResult) {
   EXPECT_EQ(received[0].result.cancelled, 1);
   EXPECT_EQ(received[0].result.status, 3);
   EXPECT_TRUE(received[0].result.outputPath.empty());
-  EXPECT_EQ(qpxtest::FakeEngineRegistry::Instance().CreatedFakes(), 0u);
+  EXPECT_EQ(qpxtest::FakeEngineRegistry::Instance().CreatedFakes(), enginesBefore) << "no engine was made";
 }
 
 TEST_F(ConvertTaskTest, ExactlyOneResultWhenStopRacesRun) {

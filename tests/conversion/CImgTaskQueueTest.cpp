@@ -126,9 +126,11 @@ TEST_F(TaskQueue, ConvertsAFolderWithoutOverwritingAndReportsTheBrokenFile) {
     ASSERT_TRUE(engine->SaveImage(path.c_str())) << name << ": " << engine->GetLastErrorText();
     ReleaseImgConvert(engine);
   };
-  make("a.heic", "HEIC");
   make("b.jpg", "JPG");
   make("c.png", "PNG");
+  // The engine writes no HEIC; libheif's own encoder makes that source.
+  std::string heifEnc = "heif-enc -q 80 -o '" + dir.File("photos/a.heic") + "' '" + dir.File("photos/c.png") + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(heifEnc.c_str()), 0) << "heif-enc (libheif-examples) is installed by the install script";
   make("d%d[1].png", "PNG");
   dir.Write("photos/broken.heic", "this is no picture at all");
   // Same-named outputs already there.
