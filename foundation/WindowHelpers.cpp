@@ -1,5 +1,7 @@
 #include "foundation/WindowHelpers.h"
 
+#include "foundation/Charset.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -8,15 +10,6 @@ namespace {
 constexpr int kTextChars = 260;
 
 const wchar_t* OrNull(const std::wstring& s) { return s.empty() ? nullptr : s.c_str(); }
-
-std::string ToAnsi(const std::wstring& s) {
-  if (s.empty()) return {};
-  const int n = WideCharToMultiByte(CP_ACP, 0, s.c_str(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return {};
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_ACP, 0, s.c_str(), static_cast<int>(s.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
 
 }  // namespace
 
@@ -91,7 +84,7 @@ std::wstring GetWindowTitle(HWND hwnd) {
   return std::wstring(buf, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
-std::string GetWindowTitleNarrow(HWND hwnd) { return ToAnsi(GetWindowTitle(hwnd)); }
+std::string GetWindowTitleNarrow(HWND hwnd) { return WideToNarrowStr(GetWindowTitle(hwnd)); }
 
 std::wstring GetWindowClass(HWND hwnd) {
   if (!hwnd) return {};
@@ -100,7 +93,7 @@ std::wstring GetWindowClass(HWND hwnd) {
   return std::wstring(buf, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
-std::string GetWindowClassNarrow(HWND hwnd) { return ToAnsi(GetWindowClass(hwnd)); }
+std::string GetWindowClassNarrow(HWND hwnd) { return WideToNarrowStr(GetWindowClass(hwnd)); }
 
 std::wstring GetWindowTitleTimeout(HWND hwnd, DWORD timeoutMs) {
   wchar_t buf[kTextChars] = {};

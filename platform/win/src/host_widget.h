@@ -27,7 +27,8 @@ class HostWidget : public QWidget {
   // Sends WM_WINDOWPOSCHANGED when the geometry differs from what was last reported.
   void ReportGeometry();
 
-  Qt::CursorShape cursorShape = Qt::ArrowCursor;
+  // Sends WM_DPICHANGED when the window's screen has another DPI than before.
+  void CheckDpi();
 
  protected:
   bool event(QEvent* ev) override;
@@ -47,6 +48,7 @@ class HostWidget : public QWidget {
   void focusOutEvent(QFocusEvent* ev) override;
   void closeEvent(QCloseEvent* ev) override;
   void changeEvent(QEvent* ev) override;
+  void showEvent(QShowEvent* ev) override;
   void dragEnterEvent(QDragEnterEvent* ev) override;
   void dragMoveEvent(QDragMoveEvent* ev) override;
   void dragLeaveEvent(QDragLeaveEvent* ev) override;
@@ -55,6 +57,11 @@ class HostWidget : public QWidget {
  private:
   bool InputAllowed() const;
   void Mouse(UINT msg, QMouseEvent* ev);
+  // The procedure's WM_NCHITTEST for a point; HTCLIENT while a button is held or the mouse
+  // is captured, as Windows sends client messages then.
+  LRESULT HitTest(QMouseEvent* ev);
+  void NonClient(UINT msg, LRESULT hit, QMouseEvent* ev);
+  void WatchScreen();
 
   HWND hwnd_;
   QImage back_;
@@ -62,6 +69,8 @@ class HostWidget : public QWidget {
   QRect paintRect_;
   QRect reported_;
   bool everReported_ = false;
+  bool screenWatched_ = false;
+  int lastDpi_ = 0;
 };
 
 // Key translation (input.cpp).

@@ -470,6 +470,8 @@ LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM
 LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto w = Find(hwnd);
   if (!w || w->remote) return 0;
+  LRESULT widgetResult = 0;
+  if (OnOwnThread(*w) && DefWidgetMessage(*w, msg, wParam, lParam, &widgetResult)) return widgetResult;
   switch (msg) {
     case WM_NCCREATE: {
       auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
@@ -554,6 +556,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   if (!Find(hwnd)) return wasVisible;
 
   if (QWidget* wd = WidgetOf(*w)) {
+    if (show) ApplyMinTrackSize(*w);
     const bool noActivate = cmd == SW_SHOWNOACTIVATE || cmd == SW_SHOWNA || cmd == SW_SHOWMINNOACTIVE ||
                             (w->exStyle & WS_EX_NOACTIVATE);
     wd->setAttribute(Qt::WA_ShowWithoutActivating, noActivate);

@@ -74,6 +74,8 @@ struct Window {
   QPointer<HostWidget> widget;          // (thread)
   std::map<UINT_PTR, int> timers;       // (thread) window timer id -> Qt timer id
   IDropTarget* dropTarget = nullptr;    // (thread) registered by RegisterDragDrop
+  HICON bigIcon = nullptr;              // (thread) WM_SETICON
+  HICON smallIcon = nullptr;            // (thread)
   bool trackLeave = false;              // (thread) TrackMouseEvent(TME_LEAVE) pending
 };
 
@@ -163,6 +165,11 @@ void ReportGeometry(HWND hwnd);
 void UpdateWidgetFlags(Window& w);
 void SetWidgetTitle(Window& w);
 void SetAcceptDrops(Window& w, bool accept);
+// The default handling of the messages that concern the widget (window_widget.cpp); false
+// when the message is not one of them.
+bool DefWidgetMessage(Window& w, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+// Applies the procedure's WM_GETMINMAXINFO minimum to the widget.
+void ApplyMinTrackSize(Window& w);
 
 // Remote windows (window_remote.cpp).
 void PublishWindow(const Window& w);

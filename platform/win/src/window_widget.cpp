@@ -7,12 +7,16 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QIcon>
 #include <QPainter>
+#include <QPixmap>
 #include <QWheelEvent>
+#include <QScreen>
 #include <QWindow>
 
 #include "host_widget.h"
 #include "win/error.h"
+#include "win/gdi.h"
 #include "win/input.h"
 #include "window_internal.h"
 
@@ -152,7 +156,31 @@ static UINT ButtonMessage(Qt::MouseButton b, UINT left, UINT right, UINT middle)
   }
 }
 
+LRESULT HostWidget::HitTest(QMouseEvent* ev) {
+  if (!hwnd_ || !isWindow()) return HTCLIENT;
+  const Qt::MouseButtons held = ev->buttons() & ~ev->button();
+  if (held != Qt::NoButton || GetCapture() == hwnd_) return HTCLIENT;
+  const QPoint g = ev->globalPosition().toPoint();
+  const LRESULT hit = CallProc(hwnd_, WM_NCHITTEST, 0, MAKELPARAM(g.x(), g.y()));
+  // Nowhere, transparent and error spots get the client messages.
+  return hit <= HTNOWHERE ? HTCLIENT : hit;
+}
+
+void HostWidget::NonClient(UINT msg, LRESULT hit, QMouseEvent* ev) {
+  NoteModifiers(ev->modifiers());
+  if (!InputAllowed()) return;
+  const QPoint g = ev->globalPosition().toPoint();
+  DispatchQueued(hwnd_, msg, static_cast<WPARAM>(hit), MAKELPARAM(g.x(), g.y()));
+}
+
 void HostWidget::mousePressEvent(QMouseEvent* ev) {
+  if (!InputAllowed()) return;
+  const LRESULT hit = HitTest(ev);
+  if (hit != HTCLIENT) {
+    if (ev->button() == Qt::LeftButton) NonClient(WM_NCLBUTTONDOWN, hit, ev);
+    else if (ev->button() == Qt::RightButton) NonClient(WM_NCRBUTTONDOWN, hit, ev);
+    return;
+  }
   if (UINT m = ButtonMessage(ev->button(), WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN)) Mouse(m, ev);
 }
 
@@ -161,6 +189,12 @@ void HostWidget::mouseReleaseEvent(QMouseEvent* ev) {
 }
 
 void HostWidget::mouseDoubleClickEvent(QMouseEvent* ev) {
+  if (!InputAllowed()) return;
+  const LRESULT hit = HitTest(ev);
+  if (hit != HTCLIENT) {
+    if (ev->button() == Qt::LeftButton) NonClient(WM_NCLBUTTONDBLCLK, hit, ev);
+    return;
+  }
   auto w = hwnd_ ? Find(hwnd_) : nullptr;
   const bool dbl = w && (w->cls->wc.style & CS_DBLCLKS);
   UINT m = dbl ? ButtonMessage(ev->button(), WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK)
@@ -171,7 +205,13 @@ void HostWidget::mouseDoubleClickEvent(QMouseEvent* ev) {
 void HostWidget::mouseMoveEvent(QMouseEvent* ev) {
   if (!InputAllowed()) return;
   NoteHover(hwnd_);
-  CallProc(hwnd_, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd_), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  const LRESULT hit = HitTest(ev);
+  CallProc(hwnd_, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd_), MAKELPARAM(hit, WM_MOUSEMOVE));
+  if (!hwnd_) return;
+  if (hit != HTCLIENT) {
+    NonClient(WM_NCMOUSEMOVE, hit, ev);
+    return;
+  }
   Mouse(WM_MOUSEMOVE, ev);
 }
 
@@ -260,6 +300,31 @@ void HostWidget::changeEvent(QEvent* ev) {
   QWidget::changeEvent(ev);
 }
 
+void HostWidget::showEvent(QShowEvent* ev) {
+  QWidget::showEvent(ev);
+  WatchScreen();
+}
+
+int DpiOf(QScreen* s) { return s ? qRound(s->logicalDotsPerInchX()) : USER_DEFAULT_SCREEN_DPI; }
+
+void HostWidget::WatchScreen() {
+  if (screenWatched_ || !isWindow() || !windowHandle()) return;
+  screenWatched_ = true;
+  lastDpi_ = DpiOf(windowHandle()->screen());
+  connect(windowHandle(), &QWindow::screenChanged, this, [this](QScreen*) { CheckDpi(); });
+}
+
+void HostWidget::CheckDpi() {
+  if (!hwnd_ || !windowHandle()) return;
+  const int dpi = DpiOf(windowHandle()->screen());
+  if (dpi == lastDpi_) return;
+  lastDpi_ = dpi;
+  // The suggested rectangle keeps the window where it is; the toolkit scales its content.
+  const QRect g = geometry();
+  RECT suggested{g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
+  CallProc(hwnd_, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+}
+
 void HostWidget::dragEnterEvent(QDragEnterEvent* ev) {
   if (!hwnd_ || !DragEvent(hwnd_, ev)) ev->ignore();
 }
@@ -276,7 +341,134 @@ void HostWidget::dropEvent(QDropEvent* ev) {
   if (!hwnd_ || !DragEvent(hwnd_, ev)) ev->ignore();
 }
 
+namespace {
+
+// Screens coming, going or changing size: every top-level window hears WM_DISPLAYCHANGE,
+// and a window whose screen's DPI changed hears WM_DPICHANGED.
+void BroadcastDisplayChange() {
+  QScreen* primary = QGuiApplication::primaryScreen();
+  const QSize size = primary ? primary->geometry().size() : QSize(1920, 1080);
+  for (auto& w : AllWindows()) {
+    if (w->dead || w->remote || !w->widget || !OnOwnThread(*w) || !w->widget->isWindow()) continue;
+    w->widget->CheckDpi();
+    CallProc(w->hwnd, WM_DISPLAYCHANGE, 32, MAKELPARAM(size.width(), size.height()));
+  }
+}
+
+void WatchScreenObject(QScreen* s) {
+  QObject::connect(s, &QScreen::geometryChanged, s, [] { BroadcastDisplayChange(); });
+  QObject::connect(s, &QScreen::logicalDotsPerInchChanged, s, [] { BroadcastDisplayChange(); });
+}
+
+void WatchScreens() {
+  static bool watching = false;
+  if (watching) return;
+  watching = true;
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  for (QScreen* s : QGuiApplication::screens()) WatchScreenObject(s);
+  QObject::connect(app, &QGuiApplication::screenAdded, app, [](QScreen* s) {
+    WatchScreenObject(s);
+    BroadcastDisplayChange();
+  });
+  QObject::connect(app, &QGuiApplication::screenRemoved, app, [](QScreen*) { BroadcastDisplayChange(); });
+}
+
+Qt::CursorShape BorderCursor(LRESULT hit) {
+  switch (hit) {
+    case HTLEFT:
+    case HTRIGHT: return Qt::SizeHorCursor;
+    case HTTOP:
+    case HTBOTTOM: return Qt::SizeVerCursor;
+    case HTTOPLEFT:
+    case HTBOTTOMRIGHT: return Qt::SizeFDiagCursor;
+    case HTTOPRIGHT:
+    case HTBOTTOMLEFT: return Qt::SizeBDiagCursor;
+    default: return Qt::ArrowCursor;
+  }
+}
+
+Qt::Edges BorderEdges(LRESULT hit) {
+  switch (hit) {
+    case HTLEFT: return Qt::LeftEdge;
+    case HTRIGHT: return Qt::RightEdge;
+    case HTTOP: return Qt::TopEdge;
+    case HTBOTTOM: return Qt::BottomEdge;
+    case HTTOPLEFT: return Qt::TopEdge | Qt::LeftEdge;
+    case HTTOPRIGHT: return Qt::TopEdge | Qt::RightEdge;
+    case HTBOTTOMLEFT: return Qt::BottomEdge | Qt::LeftEdge;
+    case HTBOTTOMRIGHT: return Qt::BottomEdge | Qt::RightEdge;
+    default: return {};
+  }
+}
+
+}  // namespace
+
+bool DefWidgetMessage(Window& w, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  HostWidget* wd = w.widget.data();
+  *result = 0;
+  switch (msg) {
+    case WM_NCLBUTTONDOWN: {
+      // A frameless window moves and resizes where its procedure says caption or border.
+      if (!wd || !wd->windowHandle()) return true;
+      if (wParam == HTCAPTION) wd->windowHandle()->startSystemMove();
+      else if (Qt::Edges e = BorderEdges(static_cast<LRESULT>(wParam))) wd->windowHandle()->startSystemResize(e);
+      return true;
+    }
+    case WM_NCLBUTTONDBLCLK:
+      if (wParam == HTCAPTION && (w.style & WS_MAXIMIZEBOX))
+        ShowWindow(w.hwnd, IsZoomed(w.hwnd) ? SW_RESTORE : SW_MAXIMIZE);
+      return true;
+    case WM_SETCURSOR: {
+      const LRESULT hit = static_cast<SHORT>(LOWORD(lParam));
+      if (BorderEdges(hit)) {
+        if (wd) wd->setCursor(BorderCursor(hit));
+        *result = TRUE;
+        return true;
+      }
+      if (hit == HTCLIENT && w.cls->wc.hCursor) {
+        SetCursor(w.cls->wc.hCursor);
+        *result = TRUE;
+        return true;
+      }
+      if (wd && hit != HTCLIENT) wd->setCursor(Qt::ArrowCursor);
+      return true;
+    }
+    case WM_SETICON: {
+      HICON& slot = wParam == ICON_SMALL ? w.smallIcon : w.bigIcon;
+      *result = reinterpret_cast<LRESULT>(slot);
+      slot = reinterpret_cast<HICON>(lParam);
+      if (wd) {
+        QIcon icon;
+        for (HICON h : {w.bigIcon, w.smallIcon}) {
+          const QImage img = WinIconImage(h);
+          if (!img.isNull()) icon.addPixmap(QPixmap::fromImage(img));
+        }
+        wd->setWindowIcon(icon);
+      }
+      return true;
+    }
+    case WM_GETICON:
+      *result = reinterpret_cast<LRESULT>(wParam == ICON_SMALL ? (w.smallIcon ? w.smallIcon : w.bigIcon) : w.bigIcon);
+      return true;
+    default: return false;
+  }
+}
+
+void ApplyMinTrackSize(Window& w) {
+  HostWidget* wd = w.widget.data();
+  if (!wd || !wd->isWindow()) return;
+  MINMAXINFO mmi{};
+  int cx = 0, cy = 0;
+  ScreenSize(&cx, &cy);
+  mmi.ptMaxSize = POINT{cx, cy};
+  mmi.ptMaxTrackSize = POINT{cx, cy};
+  CallProc(w.hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+  if (mmi.ptMinTrackSize.x > 0 || mmi.ptMinTrackSize.y > 0)
+    wd->setMinimumSize(std::max(0, static_cast<int>(mmi.ptMinTrackSize.x)), std::max(0, static_cast<int>(mmi.ptMinTrackSize.y)));
+}
+
 HostWidget* CreateHostWidget(const std::shared_ptr<Window>& w, const CREATESTRUCTW& cs) {
+  WatchScreens();
   QWidget* parentWidget = nullptr;
   const bool child = (cs.style & WS_CHILD) && w->parent;
   if (child) parentWidget = WinGetWidget(w->parent);

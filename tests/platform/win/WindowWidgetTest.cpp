@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QIcon>
 #include <QWidget>
 
 #include <vector>
@@ -120,6 +121,65 @@ TEST_F(WindowWidgetTest, WindowManagerResizesArriveAsSizeMessages) {
   ASSERT_FALSE(sizes.empty());
   EXPECT_EQ(sizes.back(), std::make_pair(321, 123));
   DestroyWindow(h);
+}
+
+TEST(WindowFrame, HitTestsDecideBetweenClientAndFrameMessagesAsOnWindows) {
+  qpxtest::EnsureQtApp();
+  std::vector<Seen> seen;
+  HWND h = MakeWindow([&](HWND hwnd, UINT msg, WPARAM w, LPARAM l) -> std::optional<LRESULT> {
+    if (msg == WM_NCHITTEST) {
+      POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+      ScreenToClient(hwnd, &p);
+      if (p.x >= 195) return HTRIGHT;
+      if (p.y < 20) return HTCAPTION;
+      return HTCLIENT;
+    }
+    if (msg == WM_GETMINMAXINFO) {
+      reinterpret_cast<MINMAXINFO*>(l)->ptMinTrackSize = POINT{150, 80};
+      return 0;
+    }
+    if (msg == WM_LBUTTONDOWN || msg == WM_NCLBUTTONDOWN || msg == WM_MOUSEMOVE || msg == WM_NCMOUSEMOVE ||
+        msg == WM_SETCURSOR)
+      seen.push_back({msg, w, l});
+    return std::nullopt;
+  }, nullptr, WS_POPUP, 0, L"frame", 0, 0, 200, 100);
+  ShowWindow(h, SW_SHOWNORMAL);
+  QWidget* wd = WinGetWidget(h);
+  EXPECT_EQ(wd->minimumSize(), QSize(150, 80));
+  auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButton b, Qt::MouseButtons held) {
+    QMouseEvent ev(type, QPointF(p), wd->mapToGlobal(QPointF(p)), b, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(wd, &ev);
+  };
+  send(QEvent::MouseButtonPress, {50, 5}, Qt::LeftButton, Qt::LeftButton);  // caption
+  send(QEvent::MouseButtonRelease, {50, 5}, Qt::LeftButton, Qt::NoButton);
+  send(QEvent::MouseMove, {198, 50}, Qt::NoButton, Qt::NoButton);            // right border
+  send(QEvent::MouseButtonPress, {50, 50}, Qt::LeftButton, Qt::LeftButton);  // client
+  send(QEvent::MouseMove, {198, 50}, Qt::NoButton, Qt::LeftButton);          // dragging: client
+  std::vector<UINT> msgs;
+  for (auto& s : seen) msgs.push_back(s.msg);
+  const std::vector<UINT> want = {WM_NCLBUTTONDOWN, WM_SETCURSOR, WM_NCMOUSEMOVE, WM_LBUTTONDOWN, WM_SETCURSOR,
+                                  WM_MOUSEMOVE};
+  EXPECT_EQ(msgs, want);
+  ASSERT_EQ(seen.size(), want.size());
+  EXPECT_EQ(seen[0].w, static_cast<WPARAM>(HTCAPTION));
+  EXPECT_EQ(LOWORD(seen[1].l), HTRIGHT);
+  EXPECT_EQ(wd->cursor().shape(), Qt::SizeHorCursor);  // the default handling of the border
+  EXPECT_EQ(LOWORD(seen[4].l), HTCLIENT);
+  DestroyWindow(h);
+}
+
+TEST(WindowFrame, IconsSetByMessageBecomeTheWidgetsIcon) {
+  qpxtest::EnsureQtApp();
+  HWND h = MakeWindow(nullptr, nullptr, WS_POPUP, 0, L"icon");
+  QImage img(32, 32, QImage::Format_ARGB32);
+  img.fill(Qt::blue);
+  HICON icon = WinIconFromImage(img);
+  EXPECT_EQ(SendMessageW(h, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon)), 0);
+  EXPECT_EQ(SendMessageW(h, WM_GETICON, ICON_BIG, 0), reinterpret_cast<LRESULT>(icon));
+  EXPECT_EQ(SendMessageW(h, WM_GETICON, ICON_SMALL, 0), reinterpret_cast<LRESULT>(icon));
+  EXPECT_FALSE(WinGetWidget(h)->windowIcon().isNull());
+  DestroyWindow(h);
+  DestroyIcon(icon);
 }
 
 LRESULT CALLBACK PaintProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
