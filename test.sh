@@ -13,5 +13,6 @@ cmake --build "$build_dir" -j "$jobs"
 
 # Tests never need a display and never reach the network beyond 127.0.0.1.
 export QT_QPA_PLATFORM=offscreen
+export QPX_BIN_DIR="$(cd "$build_dir" && pwd)/bin"
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
 ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$jobs" "$@"

@@ -22,6 +22,8 @@ function(qpx_test)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QPX_TESTDATA=${QPX_TESTDATA_DIR};QPX_BIN_DIR=${QPX_BIN_DIR}"
-               TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  # One ENVIRONMENT value only: the test properties would split a list. The program folder
+  # reaches the tests as a compile definition (QPX_BIN_DIR in the environment wins).
+  target_compile_definitions(${T_NAME} PRIVATE QPX_BIN_DIR_DEFAULT="${QPX_BIN_DIR}")
 endfunction()

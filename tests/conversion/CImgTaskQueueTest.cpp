@@ -108,9 +108,8 @@ TEST_F(TaskQueue, StopAllReturnsAtOnceAndTheIdleMessageEndsTheBatch) {
 // Real photos through the real engine, as the shell drives the queue.
 TEST_F(TaskQueue, ConvertsAFolderWithoutOverwritingAndReportsTheBrokenFile) {
   TempDir work;
-  const char* bin = std::getenv("QPX_BIN_DIR");
-  ASSERT_TRUE(bin) << "ctest sets QPX_BIN_DIR";
-  ASSERT_TRUE(OnInitMagick(bin, work.Path().c_str(), work.File("Errorlog.txt").c_str()));
+  std::string bin = qpxtest::ProgramDir();
+  ASSERT_TRUE(OnInitMagick(bin.c_str(), work.Path().c_str(), work.File("Errorlog.txt").c_str()));
 
   // A small picture in PPM, turned into the sources by the engine itself.
   std::string ppm = "P6\n64 48\n255\n";

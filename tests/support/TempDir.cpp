@@ -52,6 +52,16 @@ std::string TestDataPath(const std::string& relative) {
   return std::string(QPX_TESTDATA_DIR) + "/" + relative;
 }
 
+std::string ProgramDir() {
+  const char* bin = std::getenv("QPX_BIN_DIR");
+  if (bin && *bin) return bin;
+#ifdef QPX_BIN_DIR_DEFAULT
+  return QPX_BIN_DIR_DEFAULT;
+#else
+  return {};
+#endif
+}
+
 std::wstring Widen(const std::string& utf8) {
   std::wstring out;
   for (size_t i = 0; i < utf8.size();) {

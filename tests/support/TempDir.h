@@ -34,6 +34,9 @@ bool FileExists(const std::string& path);
 // A file of the shared test data (read only): ../shared/testdata/<relative>.
 std::string TestDataPath(const std::string& relative);
 
+// The program folder of the build (the executable and its companion libraries).
+std::string ProgramDir();
+
 // UTF-8 <-> wide without depending on the code under test.
 std::wstring Widen(const std::string& utf8);
 std::string Narrow(const std::wstring& wide);
