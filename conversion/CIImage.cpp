@@ -33,7 +33,9 @@ CIImage& CIImage::operator=(const CIImage& other) {
   width = other.width;
   height = other.height;
   dimensionText = other.dimensionText;
-  progress->store(other.progress ? other.progress->load() : 0);
+  int32_t value = other.progress ? other.progress->load() : 0;
+  if (progress) progress->store(value);
+  else progress = std::make_shared<std::atomic<int32_t>>(value);
   state.store(other.state.load());
   CloseSource();
   OpenSource();
