@@ -1,6 +1,8 @@
 #include "conversion/OutputNaming.h"
 
 #include "foundation/Charset.h"
+#include "foundation/FolderTree.h"
+#include "foundation/PathUtil.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +10,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <filesystem>
 #include <mutex>
 
 using SOUI::SStringW;
@@ -36,15 +37,6 @@ Reserve ReserveFile(const std::string& path) {
     return Reserve::Created;
   }
   return errno == EEXIST ? Reserve::Taken : Reserve::Failed;
-}
-
-// Stand-in until the foundation's folder-tree helper lands: creates every missing level
-// under one lock, so two workers needing the same new folder do not race.
-void CreateFolderTreeLocal(const SStringW& folder) {
-  static std::mutex folderLock;
-  std::lock_guard<std::mutex> lock(folderLock);
-  std::error_code ignored;
-  std::filesystem::create_directories(ToUtf8(folder), ignored);
 }
 
 // ASCII letters only, as the C runtime lowers in its default locale.
@@ -84,7 +76,7 @@ SStringW ReserveOutputPath(const ImgParam& param, const SStringW& sourcePath, bo
   if (createFolder) {
     SStringW folder = path.Left(path.ReverseFind(L'/'));
     struct stat info {};
-    if (!folder.IsEmpty() && stat(ToUtf8(folder).c_str(), &info) != 0) CreateFolderTreeLocal(folder);
+    if (!folder.IsEmpty() && stat(ToUtf8(folder).c_str(), &info) != 0) CreateFolderTree(folder);
   }
   return MakeUniquePath(path, L"format");
 }
@@ -112,7 +104,7 @@ std::wstring MakeUniquePathW(const std::wstring& path) {
   size_t slash = path.rfind(L'/');
   const std::wstring prefix = slash == std::wstring::npos ? path : path.substr(0, slash);
   const std::wstring base = PathGetBaseNameW(path);
-  const std::wstring ext = PathGetExtension(SStringW(path)).ToStdString();
+  const std::wstring ext = GetFileExt(path);
 
   std::wstring result = path;
   for (int n = 0;;) {

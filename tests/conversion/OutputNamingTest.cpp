@@ -193,6 +193,9 @@ TEST(OutputNaming, MakeUniquePathWKeepsTheTakenFile) {
   EXPECT_TRUE(FileExists(dir.File("out/test(1)")));
   EXPECT_EQ(Narrow(MakeUniquePathW(dir.WFile("out/test"))), dir.File("out/test(2)"));
 
+  dir.Write("v1.2/test", "x");  // a dot in the folder is no extension
+  EXPECT_EQ(Narrow(MakeUniquePathW(dir.WFile("v1.2/test"))), dir.File("v1.2/test(1)"));
+
   dir.Write("out/a.txt", "x");
   EXPECT_EQ(Narrow(MakeUniquePathW(dir.WFile("out/a.txt"))), dir.File("out/a(1).txt"));
   EXPECT_EQ(Narrow(MakeUniquePathW(dir.WFile("out/free.txt"))), dir.File("out/free.txt"));
