@@ -284,8 +284,9 @@ bool Spawn(const SpawnRequest& request, pid_t* pid) {
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     SetLastError(rc == ENOENT ? ERROR_FILE_NOT_FOUND
-                 : rc == EACCES || rc == ENOEXEC ? ERROR_ACCESS_DENIED
-                                                 : WinErrorFromErrno(rc));
+                 : rc == ENOEXEC ? ERROR_BAD_EXE_FORMAT
+                 : rc == EACCES  ? ERROR_ACCESS_DENIED
+                                 : WinErrorFromErrno(rc));
     return false;
   }
   return true;

@@ -173,7 +173,11 @@ Outcome Execute(LPCWSTR verbText, LPCWSTR fileText, LPCWSTR parametersText, LPCW
     return Open(path);  // a document: the desktop's application for its type
   std::vector<std::string> argv{PathToUtf8(file)};
   for (const auto& arg : winlayer::SplitCommandLine(parameters, false)) argv.push_back(PathToUtf8(arg));
-  return Run(std::move(argv), directory);
+  Outcome o = Run(std::move(argv), directory);
+  // Files on FAT and NTFS media carry execute bits: a picture there is still a document.
+  if (o.code && o.error == ERROR_BAD_EXE_FORMAT && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    return Open(path);
+  return o;
 }
 
 }  // namespace

@@ -93,6 +93,8 @@ TEST(CreateProcess, ExeNamesMapToTheFileWithoutExtension) {
   std::string tool = dir.Write("tool", "#!/bin/sh\necho tool:$1\n");
   chmod(tool.c_str(), 0755);
   dir.Write("plain", "not a program");
+  std::string marked = dir.Write("photo.jpg", "\xFF\xD8\xFF\xE0 not a program either");
+  chmod(marked.c_str(), 0755);
   RunResult r = RunCommand(L"\"" + dir.WFile("tool.exe") + L"\" hi");
   ASSERT_TRUE(r.started);
   EXPECT_EQ(r.output, "tool:hi\n");
@@ -104,6 +106,7 @@ TEST(CreateProcess, ExeNamesMapToTheFileWithoutExtension) {
       {L"\"" + dir.WFile("missing.exe") + L"\"", ERROR_FILE_NOT_FOUND},
       {L"no-such-program-qpx", ERROR_FILE_NOT_FOUND},
       {L"\"" + dir.WFile("plain") + L"\"", ERROR_ACCESS_DENIED},
+      {L"\"" + dir.WFile("photo.jpg") + L"\"", ERROR_BAD_EXE_FORMAT},
       {L"", ERROR_INVALID_PARAMETER},
   };
   for (const auto& c : cases) {

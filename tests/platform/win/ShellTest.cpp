@@ -250,6 +250,9 @@ TEST(ShellExecute, OpensAddressesFoldersAndDocumentsThroughTheDesktop) {
   FakeDesktop desktop(1);
   TempDir dir;
   dir.Write("doc.txt", "x");
+  // Pictures on FAT or NTFS media carry execute bits; they are still documents.
+  std::string marked = dir.Write("photo.jpg", "\xFF\xD8\xFF\xE0");
+  chmod(marked.c_str(), 0755);
   struct Case {
     std::wstring file;
     const char* opened;
@@ -257,6 +260,7 @@ TEST(ShellExecute, OpensAddressesFoldersAndDocumentsThroughTheDesktop) {
       {L"https://example.com/help.html?a=1&b=$(id)", "https://example.com/help.html?a=1&b=$(id)\n"},
       {dir.WPath(), nullptr},
       {dir.WFile("doc.txt"), nullptr},
+      {dir.WFile("photo.jpg"), nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(qpxtest::Narrow(c.file));

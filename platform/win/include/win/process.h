@@ -59,7 +59,8 @@ typedef struct _PROCESS_INFORMATION {
 // each ended by a zero, the block by a second zero (wide with CREATE_UNICODE_ENVIRONMENT,
 // else UTF-8). currentDirectory: the child's starting folder. Failure: FALSE with
 // ERROR_FILE_NOT_FOUND (no such program), ERROR_ACCESS_DENIED (not executable),
-// ERROR_DIRECTORY (bad folder), ERROR_INVALID_PARAMETER (no program).
+// ERROR_BAD_EXE_FORMAT (marked executable but no program), ERROR_DIRECTORY (bad folder),
+// ERROR_INVALID_PARAMETER (no program).
 BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine,
                     LPSECURITY_ATTRIBUTES processAttributes,
                     LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles,

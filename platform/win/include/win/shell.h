@@ -113,7 +113,8 @@ int SHFileOperationW(LPSHFILEOPSTRUCTW operation);
 // - an address ("scheme:..."), a folder, or a file that is not a program: opened with
 //   "xdg-open" (the desktop's choice); parameters are ignored;
 // - a program (the CreateProcessW lookup): started with the parameters split by the Windows
-//   rules, in the given folder;
+//   rules, in the given folder; a file marked executable that is no program (a picture on a
+//   FAT or NTFS medium) is opened as a document;
 // - "explorer.exe" (any case, with or without a folder): the parameters name a folder,
 //   opened with "xdg-open", or are "/select," followed by a (quoted) path, shown in its folder
 //   through the desktop's file manager (org.freedesktop.FileManager1.ShowItems over D-Bus),
