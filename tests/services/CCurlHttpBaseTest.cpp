@@ -173,6 +173,15 @@ TEST_F(CurlHttpBaseTest, SelfSignedServerIsRefusedWithTheSystemStore) {
   EXPECT_EQ(request.GetResponseSize(), 0u);
 }
 
+TEST_F(CurlHttpBaseTest, TrustedCertificateForAnotherHostIsRefused) {
+  HttpTestServer tls(HttpTestServer::Mode::Tls, "DNS:other.invalid");
+  tls.Route("/x", HttpReply::Text(200, "wrong host"));
+  CCurlHttpBase request(tls.Url("/x").c_str(), tls.CertFile().c_str(), 2000, 5000, false);
+  EXPECT_FALSE(request.Perform());
+  EXPECT_EQ(request.GetLastCode(), CURLE_PEER_FAILED_VERIFICATION);
+  EXPECT_TRUE(tls.Requests().empty());
+}
+
 TEST_F(CurlHttpBaseTest, CaPathIsHonouredAndNotCarriedToTheNextRequest) {
   HttpTestServer tls(HttpTestServer::Mode::Tls);
   tls.Route("/x", HttpReply::Text(200, "trusted"));

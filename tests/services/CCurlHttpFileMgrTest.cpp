@@ -253,6 +253,27 @@ TEST_F(CurlHttpFileMgrTest, StopAllAbortsRunningDownloadsAndEmptiesEverything) {
   EXPECT_FALSE(qpxtest::FileExists(dir.File("s2.part")));  // never started
 }
 
+TEST_F(CurlHttpFileMgrTest, DispatchedDownloadCanBePausedAndResumed) {
+  const std::string data(60000, 'p');
+  HttpReply slow = HttpReply::Text(200, data);
+  slow.pieceSize = 1000;
+  slow.pieceDelayMs = 10;
+  server.Route("/p", slow);
+  CCurlHttpFile* file = mgr.AddTaskWithPath(server.Url("/p"), dir.WFile("p.bin"), 3);
+  mgr.Start();
+  ASSERT_TRUE(WaitFor([&] { return file->GetDownloaded() > 0; }));
+  ASSERT_TRUE(file->Pause());
+  ASSERT_TRUE(WaitFor([&] { return file->IsPaused(); }));
+  int64_t held = file->GetDownloaded();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(file->GetDownloaded(), held);
+  EXPECT_EQ(listener.FinishedCount(), 0u);
+  ASSERT_TRUE(file->Resume());
+  ASSERT_TRUE(WaitFor([&] { return listener.FinishedCount() == 1; }));
+  EXPECT_TRUE(listener.finished[0].second);
+  EXPECT_EQ(ReadFileBytes(dir.File("p.bin")), data);
+}
+
 TEST_F(CurlHttpFileMgrTest, DispatchedDownloadsTakeTheManagersTimeOuts) {
   HttpReply stalled = HttpReply::Text(200, std::string(1000, 't'));
   stalled.stallAfter = 10;

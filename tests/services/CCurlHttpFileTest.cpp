@@ -253,7 +253,7 @@ TEST_F(CurlHttpFileTest, FreeSpaceMustHoldOnlyTheMissingPart) {
 
   const std::string part = dir.File("huge.bin.part");
   dir.Write("huge.bin.part", "");
-  ASSERT_EQ(truncate(part.c_str(), have), 0);
+  if (truncate(part.c_str(), have) != 0) GTEST_SKIP() << "no sparse file that large here";
   auto file = Download("/huge", "huge.bin");
   file->SetResume(true);
   ASSERT_TRUE(file->Perform()) << ErrText(*file);

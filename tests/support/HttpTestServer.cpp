@@ -86,8 +86,9 @@ bool ParseRange(const std::string& value, long long& first, long long& last) {
   return true;
 }
 
-// Self-signed certificate for 127.0.0.1 and localhost, valid from an hour ago for a day.
-bool MakeCertificate(const std::string& certPath, const std::string& keyPath) {
+// Self-signed certificate for the given names, valid from an hour ago for a day.
+bool MakeCertificate(const std::string& certPath, const std::string& keyPath,
+                     const std::string& names) {
   EVP_PKEY* key = EVP_EC_gen("P-256");
   if (!key) return false;
   X509* cert = X509_new();
@@ -113,7 +114,7 @@ bool MakeCertificate(const std::string& certPath, const std::string& keyPath) {
     const std::pair<int, const char*> exts[] = {
         {NID_basic_constraints, "critical,CA:TRUE"},
         {NID_subject_key_identifier, "hash"},
-        {NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost"},
+        {NID_subject_alt_name, names.c_str()},
     };
     for (const auto& [nid, value] : exts) {
       X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
@@ -233,10 +234,11 @@ class HttpTestServer::Connection {
   const std::atomic<bool>& m_stop;
 };
 
-HttpTestServer::HttpTestServer(Mode mode) : m_mode(mode), m_started(std::chrono::steady_clock::now()) {
+HttpTestServer::HttpTestServer(Mode mode, const std::string& certNames)
+    : m_mode(mode), m_started(std::chrono::steady_clock::now()) {
   // TLS writes to a peer that has gone would raise SIGPIPE; plain writes use MSG_NOSIGNAL.
   std::signal(SIGPIPE, SIG_IGN);
-  if (m_mode == Mode::Tls) SetUpTls();
+  if (m_mode == Mode::Tls) SetUpTls(certNames);
 
   m_listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (m_listenFd < 0) throw std::runtime_error("HttpTestServer: socket failed");
@@ -262,11 +264,11 @@ HttpTestServer::~HttpTestServer() {
   if (m_sslCtx) SSL_CTX_free(static_cast<SSL_CTX*>(m_sslCtx));
 }
 
-void HttpTestServer::SetUpTls() {
+void HttpTestServer::SetUpTls(const std::string& certNames) {
   m_certDir = std::make_unique<TempDir>();
   m_certFile = m_certDir->File("server-cert.pem");
   std::string keyFile = m_certDir->File("server-key.pem");
-  if (!MakeCertificate(m_certFile, keyFile))
+  if (!MakeCertificate(m_certFile, keyFile, certNames))
     throw std::runtime_error("HttpTestServer: cannot make a certificate");
   SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
   if (!ctx) throw std::runtime_error("HttpTestServer: SSL_CTX_new failed");

@@ -69,8 +69,11 @@ class HttpTestServer {
   static constexpr int kMaxLifetimeMs = 120000;
   static constexpr int kIdleMs = 5000;
 
+  static constexpr const char* kCertNames = "IP:127.0.0.1,DNS:localhost";
+
   // Starts listening on 127.0.0.1 at a free port; throws std::runtime_error when it cannot.
-  explicit HttpTestServer(Mode mode = Mode::Plain);
+  // certNames: the subject names of the TLS certificate (OpenSSL subjectAltName syntax).
+  explicit HttpTestServer(Mode mode = Mode::Plain, const std::string& certNames = kCertNames);
   ~HttpTestServer();
   HttpTestServer(const HttpTestServer&) = delete;
   HttpTestServer& operator=(const HttpTestServer&) = delete;
@@ -106,7 +109,7 @@ class HttpTestServer {
   bool SendReply(Connection& conn, const HttpRequest& request, const HttpReply& reply,
                  bool keepAlive);
   bool SleepUnlessStopped(int ms) const;
-  void SetUpTls();
+  void SetUpTls(const std::string& certNames);
 
   Mode m_mode;
   int m_listenFd = -1;
