@@ -52,8 +52,8 @@ CCurlHttpBase::~CCurlHttpBase() {
 
 void CCurlHttpBase::Init() {
   CCurlHttpGlobal::GlobalInit();
-  m_curl = nullptr;
-  m_headers = nullptr;
+  // Init on a used object must not leak its handle and list.
+  Cleanup(false);
   m_connectTimeout = 0;
   m_timeout = 0;
   m_debug = false;

@@ -84,6 +84,20 @@ TEST_F(CurlHttpBaseTest, HeaderAddedBeforeFirstRequestReplacesTheDefaultPair) {
   }
 }
 
+TEST_F(CurlHttpBaseTest, InitOnAUsedObjectStartsOverWithoutItsHeaders) {
+  server.Route("/i", HttpReply::Text(200, "again"));
+  CCurlHttpBase request(server.Url("/i").c_str(), "", 2000, 5000, false);
+  request.AddHeader("X-Old: 1");
+  ASSERT_TRUE(request.Perform()) << ErrText(request);
+  request.Init();
+  EXPECT_EQ(request.GetTimeout(), 0u);
+  ASSERT_TRUE(request.Perform()) << ErrText(request);
+  EXPECT_STREQ(request.GetResponse(), "again");
+  ASSERT_EQ(server.Requests().size(), 2u);
+  EXPECT_FALSE(server.Requests()[1].HasHeader("X-Old"));
+  EXPECT_EQ(server.Requests()[1].Header("Cache-Control"), "no-cache");
+}
+
 TEST_F(CurlHttpBaseTest, StalledServerEndsInTimeOutKeepingWhatArrived) {
   HttpReply reply = HttpReply::Text(200, std::string(1000, 'x'));
   reply.stallAfter = 100;
