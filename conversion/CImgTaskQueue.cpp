@@ -72,5 +72,5 @@ std::wstring CImgTaskQueue::GetOutputPath(const std::wstring& sourcePath) {
     if (!m_param) return {};
     param = *m_param;
   }
-  return ReserveOutputPath(param, sourcePath.c_str(), true).c_str();
+  return ReserveOutputPath(param, sourcePath.c_str(), false).c_str();  // creates no folder
 }

@@ -37,7 +37,7 @@ class CImgTaskQueue {
   bool IsAnalyseBusy() const { return m_analysePool.HasWorkers(); }
   bool IsConvertBusy() const { return m_convertPool.HasWorkers(); }
 
-  // The unique output path reserved for a source under the current settings.
+  // The unique output path reserved for a source under the current settings; creates no folder.
   std::wstring GetOutputPath(const std::wstring& sourcePath);
 
   CTaskPool& AnalysePool() { return m_analysePool; }
