@@ -165,3 +165,12 @@ TEST_F(TaskQueue, ConvertsAFolderWithoutOverwritingAndReportsTheBrokenFile) {
   EXPECT_FALSE(qpxtest::FileExists(qpxtest::Narrow(broken.outputPath)));
   CleanEngineTempFiles(qpxtest::Widen(work.Path() + "/"));
 }
+
+TEST_F(TaskQueue, OutputPathQueryReservesTheNameButCreatesNoFolder) {
+  dir.Write("out/a.jpg", "older");
+  EXPECT_EQ(qpxtest::Narrow(queue.GetOutputPath(qpxtest::Widen(dir.File("photos/a.heic")))), dir.File("out/a(1).jpg"));
+  EXPECT_TRUE(qpxtest::FileExists(dir.File("out/a(1).jpg"))) << "reserved";
+  param.outputDir = qpxtest::Widen(dir.File("missing")).c_str();
+  queue.GetOutputPath(qpxtest::Widen(dir.File("photos/a.heic")));
+  EXPECT_FALSE(qpxtest::FileExists(dir.File("missing")));
+}
