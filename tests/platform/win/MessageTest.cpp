@@ -110,6 +110,7 @@ TEST_F(MessageTest, CrossThreadSendIsServedInsideANestedModalLoop) {
 
 TEST_F(MessageTest, SendToAWindowDestroyedWhileTheCallerWaitsReturnsZero) {
   std::atomic<bool> sending{false};
+  std::atomic<bool> started{false};
   std::atomic<bool> handlerRan{false};
   HWND hwnd = MakeWindow([&](HWND h, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
     if (msg == kPing) {
@@ -118,6 +119,7 @@ TEST_F(MessageTest, SendToAWindowDestroyedWhileTheCallerWaitsReturnsZero) {
     }
     if (msg == kStart) {
       // Busy until the worker's send is queued, then the window goes away unserved.
+      started = true;
       while (!sending) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       DestroyWindow(h);
@@ -128,6 +130,9 @@ TEST_F(MessageTest, SendToAWindowDestroyedWhileTheCallerWaitsReturnsZero) {
   });
   PostMessageW(hwnd, kStart, 0, 0);
   auto result = std::async(std::launch::async, [&] {
+    // Sent messages are served before posted ones: send only once the window is busy with
+    // kStart, or the send would be served first.
+    while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     sending = true;
     return SendMessageW(hwnd, kPing, 0, 0);
   });
