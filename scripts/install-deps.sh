@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev libpugixml-dev libjsoncpp-dev
   libcurl4-openssl-dev libssl-dev zlib1g-dev
   libboost-regex-dev libboost-filesystem-dev
-  libmagick++-6.q16-dev libheif-dev libde265-dev libx265-dev libraw-dev libzip-dev libemf2svg-dev
+  libmagick++-6.q16-dev libheif-dev libde265-dev libx265-dev libraw-dev libzip-dev libemf2svg-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # run and test
   fonts-noto-cjk qt6-image-formats-plugins xvfb xauth

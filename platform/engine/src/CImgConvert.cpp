@@ -6,6 +6,7 @@
 #include "ExifUtil.h"
 #include "FileIo.h"
 #include "HeifDecoder.h"
+#include "JpegPlaneWriter.h"
 #include "LivpReader.h"
 #include "RawDecoder.h"
 #include "TextUtil.h"
@@ -71,6 +72,25 @@ int OrientationOf(const Magick::Image& image) {
 
 bool SwapsAxes(int orientation) { return orientation >= 5 && orientation <= 8; }
 
+std::string NormalExif(const std::string& exif) {
+  std::string patched = exif;
+  SetExifOrientationNormal(patched);  // the pixels are upright now
+  return patched;
+}
+
+// What a HEIC container says about its picture, on the image made from it.
+void ApplyHeifMetadata(Magick::Image& image, const HeifMetadata& meta) {
+  if (!meta.icc.empty()) image.profile("ICC", Magick::Blob(meta.icc.data(), meta.icc.size()));
+  if (!meta.exif.empty()) {
+    const std::string exif = ExifWithHeader(NormalExif(meta.exif));
+    image.profile("EXIF", Magick::Blob(exif.data(), exif.size()));
+  }
+  if (!meta.xmp.empty()) image.profile("XMP", Magick::Blob(meta.xmp.data(), meta.xmp.size()));
+  // The JPEG writer re-uses a JPEG source's sampling; a HEIC source gets the same treatment.
+  if (!meta.chromaSampling.empty()) image.attribute("jpeg:sampling-factor", meta.chromaSampling);
+  image.orientation(Magick::TopLeftOrientation);
+}
+
 void SetExifNormal(Magick::Image& image) {
   Magick::Blob blob = image.profile("EXIF");
   if (blob.length() == 0) return;
@@ -84,6 +104,7 @@ void SetExifNormal(Magick::Image& image) {
 
 struct CImgConvert::Decoded {
   Magick::Image image;
+  std::unique_ptr<HeifPicture> heif;  // a HEIC decode, planes or image
   std::string format;
   bool upright { false };  // the decoder already applied the source's orientation
   bool sizeOnly { false }; // probe answered from the container; `width`/`height` hold the size
@@ -164,6 +185,7 @@ bool CImgConvert::Fail(const char* operation, const std::string& path, const std
 }
 
 void CImgConvert::UnloadImage() {
+  m_planes.reset();
   m_image = Magick::Image();
   m_loaded = false;
   m_info = ImgInfo {};
@@ -188,7 +210,7 @@ bool CImgConvert::Decode(const std::string& path, bool pingOnly, Decoded& result
   return DecodeBytes(bytes, ext, pingOnly, result, 0);
 }
 
-bool CImgConvert::DecodeBytes(const std::string& bytes, const std::string& ext, bool pingOnly, Decoded& result,
+bool CImgConvert::DecodeBytes(std::string& bytes, const std::string& ext, bool pingOnly, Decoded& result,
                               int depth) {
   std::string error;
   if (LooksLikeHeif(bytes)) {
@@ -206,20 +228,13 @@ bool CImgConvert::DecodeBytes(const std::string& bytes, const std::string& ext, 
       result.alpha = probe.alpha;
       return true;
     }
-    HeifMetadata meta;
     const auto progress = [this](int done, int total) { Report(kLoadTag, done, static_cast<unsigned>(total)); };
-    if (!DecodeHeif(bytes, result.image, meta, progress, error)) {
+    auto picture = std::make_unique<HeifPicture>();
+    if (!DecodeHeif(bytes, *picture, true, progress, error)) {
       m_error = "Err:" + error;
       return false;
     }
-    if (!meta.icc.empty()) result.image.profile("ICC", Magick::Blob(meta.icc.data(), meta.icc.size()));
-    if (!meta.exif.empty()) {
-      std::string exif = ExifWithHeader(meta.exif);
-      SetExifOrientationNormal(exif);  // the pixels are upright now
-      result.image.profile("EXIF", Magick::Blob(exif.data(), exif.size()));
-    }
-    if (!meta.xmp.empty()) result.image.profile("XMP", Magick::Blob(meta.xmp.data(), meta.xmp.size()));
-    result.image.orientation(Magick::TopLeftOrientation);
+    result.heif = std::move(picture);
     return true;
   }
   if (bytes.size() >= 4 && bytes.compare(0, 4, "BPG\xFB") == 0) {
@@ -367,6 +382,26 @@ bool CImgConvert::ReadMpc(const std::string& path, Decoded& result) {
   return ok;
 }
 
+bool CImgConvert::EnsurePixels() {
+  if (!m_planes) return true;
+  std::string error;
+  Magick::Image image;
+  if (!m_planes->TakeImage(image, error)) {
+    m_error = "Err:" + error;
+    return false;
+  }
+  ApplyHeifMetadata(image, m_planes->meta);
+  m_planes.reset();
+  m_image = image;
+  m_image.quiet(true);
+  AttachProgress(m_image);
+  if (m_density > 0) {
+    m_image.resolutionUnits(Magick::PixelsPerInchResolution);
+    m_image.density(Magick::Geometry(static_cast<size_t>(m_density + 0.5), static_cast<size_t>(m_density + 0.5)));
+  }
+  return true;
+}
+
 void CImgConvert::MakeUpright(Magick::Image& image) {
   const int orientation = OrientationOf(image);
   if (orientation > 1) {
@@ -411,6 +446,26 @@ bool CImgConvert::LoadImage(const char* path) {
   if (AnyCancelled()) return Fail("LoadImage", file, kCancelledText);
   if (!ok) return Fail("LoadImage", file, file.empty() ? "Err:路径为空" : m_error);
   try {
+    if (decoded.heif && decoded.heif->HasPlanes()) {
+      m_planes = std::move(decoded.heif);
+      m_loaded = true;
+      m_sourceFormat = decoded.format;
+      m_sourceSize = decoded.fileSize;
+      m_sourcePath = file;
+      FillInfo(m_info, file, Magick::Image(), m_sourceFormat, m_sourceSize);
+      m_info.width = m_planes->Width();
+      m_info.height = m_planes->Height();
+      m_info.depth = 8;
+      m_info.channels = 3;
+      Report(kLoadTag, 1, 1);
+      return true;
+    }
+    if (decoded.heif) {
+      std::string error;
+      if (!decoded.heif->TakeImage(decoded.image, error)) return Fail("LoadImage", file, "Err:" + error);
+      ApplyHeifMetadata(decoded.image, decoded.heif->meta);
+      decoded.heif.reset();
+    }
     m_image = decoded.image;
     m_image.quiet(true);
     // The first-frame request was for the reader; writers (PSD) read it as "write one scene".
@@ -476,6 +531,7 @@ void CImgConvert::ProbeImage(ImgInfo* info, const char* path, int32_t, int32_t) 
 
 bool CImgConvert::PrepareLoadedImage() {
   if (!m_loaded) return Fail("PrepareLoadedImage", "", "Err:没有已加载的图像");
+  if (m_planes) return true;  // decoded upright by libheif
   try {
     MakeUpright(m_image);  // LoadImage already did; this keeps it idempotent
     FillInfo(m_info, m_sourcePath, m_image, m_sourceFormat, m_sourceSize);
@@ -509,7 +565,7 @@ bool CImgConvert::SetDensity(double dpi, int32_t unit) {
   if (dpi <= 0) return true;
   if (unit != 1 && unit != 2) return Fail("SetDensity", m_sourcePath, "Err:不支持的分辨率单位");
   m_density = unit == 2 ? dpi * 2.54 : dpi;
-  if (!m_loaded) return true;
+  if (!m_loaded || m_planes) return true;  // pending planes take it when they become an image
   try {
     m_image.resolutionUnits(Magick::PixelsPerInchResolution);
     m_image.density(Magick::Geometry(static_cast<size_t>(m_density + 0.5), static_cast<size_t>(m_density + 0.5)));
@@ -526,7 +582,8 @@ bool CImgConvert::ResizeImage(uint32_t width, uint32_t height) {
   // Magick++ reads 0 as "keep", which would give a wrong size without a word.
   width = std::max<uint32_t>(width, 1);
   height = std::max<uint32_t>(height, 1);
-  if (width == m_image.columns() && height == m_image.rows()) return true;
+  if (width == m_info.width && height == m_info.height) return true;
+  if (!EnsurePixels()) return Fail("ResizeImage", m_sourcePath, m_error);
   m_operation = Operation::Resize;
   try {
     Magick::Geometry geometry(width, height);
@@ -553,6 +610,11 @@ const ImgInfo* CImgConvert::GetImageInfo() {
 
 void CImgConvert::ApplyOutputSettings(Magick::Image& image) {
   image.compressType(Magick::UndefinedCompression);
+  if (std::strcmp(m_output->coder, "JPEG") == 0) {
+    // A second Huffman pass would hold the whole picture's coefficients (tens of megabytes
+    // per worker) for files a few percent smaller.
+    image.defineValue("jpeg", "optimize-coding", "false");
+  }
   switch (m_output->quality) {
     case QualityUse::Lossy:
       if (m_quality > 0) image.quality(static_cast<size_t>(m_quality));
@@ -591,8 +653,16 @@ bool CImgConvert::SaveImage(const char* path) {
   m_operation = Operation::Save;
   m_ditherPass = 0;
   m_lastDitherOffset = -1;
+  const bool direct = m_planes && std::strcmp(m_output->coder, "JPEG") == 0;
+  if (!direct && !EnsurePixels()) {
+    m_operation = Operation::None;
+    return Fail("SaveImage", file, m_error);
+  }
   bool ok = false;
   try {
+    if (direct) {
+      ok = WriteJpegFromPlanes(file);
+    } else {
     ApplyOutputSettings(m_image);
     switch (m_output->writer) {
       case OutputWriter::Magick: ok = WriteWithMagick(file); break;
@@ -600,6 +670,7 @@ bool CImgConvert::SaveImage(const char* path) {
       case OutputWriter::Pdf: ok = WritePdf(file); break;
       case OutputWriter::Svg: ok = WriteSvg(file); break;
       case OutputWriter::Refused: break;
+    }
     }
   } catch (const std::exception& e) {
     m_error = MagickText(e);
@@ -610,6 +681,29 @@ bool CImgConvert::SaveImage(const char* path) {
   if (!ok) return Fail("SaveImage", file, m_error);
   if (FileSize(file) <= 0) return Fail("SaveImage", file, "Err:输出文件为空");
   Report(kSaveTag, 1, 1);
+  return true;
+}
+
+bool CImgConvert::WriteJpegFromPlanes(const std::string& path) {
+  JpegMetadata meta;
+  meta.icc = m_planes->meta.icc;
+  if (!m_planes->meta.exif.empty()) meta.exif = NormalExif(m_planes->meta.exif);
+  meta.xmp = m_planes->meta.xmp;
+  meta.dpi = m_density;
+  const auto progress = [this](int done, int total) {
+    Report(kSaveTag, done, static_cast<unsigned>(total));
+    return !AnyCancelled();
+  };
+  std::string jpeg;
+  std::string error;
+  if (!tkm::WriteJpegFromPlanes(m_planes->Planes(), m_quality > 0 ? m_quality : 92, meta, progress, jpeg, error)) {
+    m_error = error.rfind("Err:", 0) == 0 ? error : "Err:" + error;
+    return false;
+  }
+  if (!WriteFileReplacing(path, jpeg, error)) {
+    m_error = "Err:" + error;
+    return false;
+  }
   return true;
 }
 

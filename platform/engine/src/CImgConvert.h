@@ -2,6 +2,7 @@
 // The engine object: one image at a time, decoded into an ImageMagick image, transformed and
 // encoded. Every ImageMagick and standard exception stays inside the slot that caused it.
 
+#include "HeifDecoder.h"
 #include "OutputFormats.h"
 
 #include <tkm/ImgConvertApi.h>
@@ -45,7 +46,7 @@ class CImgConvert final : public IImgConvert {
 
   struct Decoded;
   bool Decode(const std::string& path, bool pingOnly, Decoded& result);
-  bool DecodeBytes(const std::string& bytes, const std::string& ext, bool pingOnly, Decoded& result, int depth);
+  bool DecodeBytes(std::string& bytes, const std::string& ext, bool pingOnly, Decoded& result, int depth);
   bool DecodeWithMagick(const std::string& bytes, const std::string& ext, bool pingOnly, Decoded& result);
   void AttachProgress(Magick::Image& image);
   void MakeUpright(Magick::Image& image);
@@ -55,6 +56,9 @@ class CImgConvert final : public IImgConvert {
   bool WritePdf(const std::string& path);
   bool WriteSvg(const std::string& path);
   bool ReadMpc(const std::string& path, Decoded& result);
+  // Turns pending decoder planes into m_image; false (with m_error) when that fails.
+  bool EnsurePixels();
+  bool WriteJpegFromPlanes(const std::string& path);
   void FillInfo(ImgInfo& info, const std::string& path, const Magick::Image& image, const std::string& format,
                 uint64_t fileSize);
 
@@ -68,6 +72,9 @@ class CImgConvert final : public IImgConvert {
   long long m_lastDitherOffset { -1 };
 
   Magick::Image m_image;
+  // A HEIC picture still in the decoder's planes (m_image is empty meanwhile); it goes to JPEG
+  // as it is, or becomes m_image when an operation needs pixels.
+  std::unique_ptr<HeifPicture> m_planes;
   bool m_loaded { false };
   std::string m_sourceFormat;
   uint64_t m_sourceSize { 0 };

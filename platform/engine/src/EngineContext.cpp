@@ -68,6 +68,11 @@ void ApplyTemporaryPath(const std::string& workDir) {
 
 void InitMagickLocked(const std::string& programDir) {
   if (g_magickReady) return;
+  // Decoders hand over buffers of many megabytes (coded file, planes, rows). From the heap they
+  // would stay resident after being freed, beside the next photo's pixels; mapped, they go
+  // back to the system at once. glibc's own threshold climbs to 32 MiB after the first such
+  // buffer, so it is fixed here.
+  mallopt(M_MMAP_THRESHOLD, 2 << 20);
   PointImageMagickAtOurPolicy(programDir);
   Magick::InitializeMagick(programDir.empty() ? nullptr : (programDir + "/").c_str());
   SetResourceLimits();

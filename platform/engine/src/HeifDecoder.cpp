@@ -2,6 +2,7 @@
 
 #include "HeifContainer.h"
 #include "PixelImport.h"
+#include "YCbCrImport.h"
 
 #include <libheif/heif.h>
 
@@ -29,7 +30,29 @@ struct PreparedFile {
   std::string repaired;   // empty when the file needs no repair
   std::string_view bytes;
   heif::PrimaryMetadata meta;
+  int chromaFormat { -1 };  // of the coded HEVC picture: 0 gray, 1 4:2:0, 2 4:2:2, 3 4:4:4; -1 unknown
 };
+
+// The chroma format the primary image is coded in (from its, or its first tile's, hvcC), so the
+// decoder can be asked for exactly that and convert nothing.
+int CodedChromaFormat(std::string_view file, const heif::Container& container) {
+  uint32_t item = container.primaryId;
+  for (int depth = 0; depth < 2; ++depth) {
+    const heif::Item* info = container.FindItem(item);
+    if (!info) return -1;
+    if (info->type == heif::FourCC("hvc1")) {
+      for (const heif::BoxSpan& property : container.PropertiesOf(item)) {
+        if (property.type != heif::FourCC("hvcC") || property.size < property.headerSize + 17) continue;
+        return static_cast<uint8_t>(file[property.PayloadOffset() + 16]) & 3;
+      }
+      return -1;
+    }
+    const std::vector<uint32_t> parts = container.ReferencesFrom(item, heif::FourCC("dimg"));
+    if (parts.empty()) return -1;
+    item = parts.front();
+  }
+  return -1;
+}
 
 bool Prepare(const std::string& file, PreparedFile& out, std::string& error) {
   heif::Container container;
@@ -38,6 +61,7 @@ bool Prepare(const std::string& file, PreparedFile& out, std::string& error) {
     return false;
   }
   out.meta = heif::ReadPrimaryMetadata(file, container);
+  out.chromaFormat = CodedChromaFormat(file, container);
   out.bytes = file;
   switch (heif::RepairForLibheif(file, container, out.repaired, error)) {
     case heif::RepairOutcome::Unchanged: break;
@@ -110,57 +134,168 @@ bool ProbeHeif(const std::string& file, HeifProbe& probe, std::string& error) {
   return true;
 }
 
-bool DecodeHeif(const std::string& file, Magick::Image& out, HeifMetadata& meta,
-                const HeifProgressFn& progress, std::string& error) {
+namespace {
+
+struct NclxDeleter { void operator()(heif_color_profile_nclx* n) const { heif_nclx_color_profile_free(n); } };
+
+// The planes of an 8-bit Y'CbCr or gray decode with a matrix we convert ourselves; false when
+// the decode has another layout (the caller then asks libheif for RGB).
+bool YCbCrPlanesOf(heif_image* image, heif_image_handle* handle, YCbCrPlanes& planes) {
+  const heif_colorspace space = heif_image_get_colorspace(image);
+  const heif_chroma chroma = heif_image_get_chroma_format(image);
+  if (heif_image_get_bits_per_pixel_range(image, heif_channel_Y) != 8) return false;
+  planes.width = heif_image_get_width(image, heif_channel_Y);
+  planes.height = heif_image_get_height(image, heif_channel_Y);
+  planes.y = heif_image_get_plane_readonly(image, heif_channel_Y, &planes.yStride);
+  if (space == heif_colorspace_monochrome) return planes.y != nullptr;
+  if (space != heif_colorspace_YCbCr) return false;
+  switch (chroma) {
+    case heif_chroma_420: planes.chromaShiftX = 1; planes.chromaShiftY = 1; break;
+    case heif_chroma_422: planes.chromaShiftX = 1; planes.chromaShiftY = 0; break;
+    case heif_chroma_444: planes.chromaShiftX = 0; planes.chromaShiftY = 0; break;
+    default: return false;
+  }
+  int crStride = 0;
+  planes.cb = heif_image_get_plane_readonly(image, heif_channel_Cb, &planes.cStride);
+  planes.cr = heif_image_get_plane_readonly(image, heif_channel_Cr, &crStride);
+  if (!planes.y || !planes.cb || !planes.cr || crStride != planes.cStride ||
+      heif_image_get_bits_per_pixel_range(image, heif_channel_Cb) != 8)
+    return false;
+  // The image's own profile first, then the container's; without either libheif's default
+  // (BT.601, full range) applies.
+  heif_color_profile_nclx* raw = nullptr;
+  if (heif_image_get_nclx_color_profile(image, &raw).code != heif_error_Ok || !raw) {
+    raw = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle, &raw).code != heif_error_Ok) raw = nullptr;
+  }
+  const std::unique_ptr<heif_color_profile_nclx, NclxDeleter> nclx(raw);
+  if (!nclx) return true;
+  planes.fullRange = nclx->full_range_flag != 0;
+  return MatrixFor(static_cast<int>(nclx->matrix_coefficients), planes.kr, planes.kb);
+}
+
+}  // namespace
+
+struct HeifPicture::Owned {
+  ~Owned() {
+    if (image) heif_image_release(image);
+  }
+  heif_image* image { nullptr };
+};
+
+HeifPicture::HeifPicture() = default;
+HeifPicture::~HeifPicture() = default;
+
+uint32_t HeifPicture::Width() const {
+  return m_haveImage ? static_cast<uint32_t>(m_image.columns()) : static_cast<uint32_t>(m_planes.width);
+}
+
+uint32_t HeifPicture::Height() const {
+  return m_haveImage ? static_cast<uint32_t>(m_image.rows()) : static_cast<uint32_t>(m_planes.height);
+}
+
+bool HeifPicture::TakeImage(Magick::Image& out, std::string& error) {
+  if (!m_haveImage) {
+    if (!HasPlanes() || !ImportYCbCr(m_planes, m_image, error)) return false;
+    m_planes = YCbCrPlanes {};
+    m_owned.reset();
+    m_haveImage = true;
+  }
+  out = m_image;
+  return true;
+}
+
+bool DecodeHeif(std::string& file, HeifPicture& picture, bool keepPlanes, const HeifProgressFn& progress,
+                std::string& error) {
+  HeifMetadata& meta = picture.meta;
   PreparedFile prepared;
   if (!Prepare(file, prepared, error)) return false;
   meta.exif = std::move(prepared.meta.exif);
   meta.xmp = std::move(prepared.meta.xmp);
-  ContextPtr context;
-  HandlePtr handle;
-  if (!OpenPrimary(prepared.bytes, context, handle, error)) return false;
-  ReadColourProfile(handle.get(), meta);
+  if (prepared.chromaFormat == 1) meta.chromaSampling = "2x2,1x1,1x1";
+  if (prepared.chromaFormat == 2) meta.chromaSampling = "2x1,1x1,1x1";
 
-  const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
-  const int bits = heif_image_handle_get_luma_bits_per_pixel(handle.get());
-  const bool deep = bits > 8;
-  const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
-                                  : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+  ImagePtr image;
+  YCbCrPlanes planes;
+  bool direct = false;
+  bool alpha = false;
+  bool deep = false;
+  {
+    ContextPtr context;
+    HandlePtr handle;
+    if (!OpenPrimary(prepared.bytes, context, handle, error)) return false;
+    ReadColourProfile(handle.get(), meta);
+    alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
+    deep = heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8;
 
-  std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
-  ProgressBridge bridge { &progress, 0 };
-  if (progress) {
-    options->progress_user_data = &bridge;
-    options->start_progress = [](heif_progress_step, int max, void* user) {
-      static_cast<ProgressBridge*>(user)->max = max;
-    };
-    options->on_progress = [](heif_progress_step, int done, void* user) {
-      auto* b = static_cast<ProgressBridge*>(user);
-      if (b->max > 0) (*b->fn)(done, b->max);
-    };
+    std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
+    ProgressBridge bridge { &progress, 0 };
+    if (progress) {
+      options->progress_user_data = &bridge;
+      options->start_progress = [](heif_progress_step, int max, void* user) {
+        static_cast<ProgressBridge*>(user)->max = max;
+      };
+      options->on_progress = [](heif_progress_step, int done, void* user) {
+        auto* b = static_cast<ProgressBridge*>(user);
+        if (b->max > 0) (*b->fn)(done, b->max);
+      };
+    }
+    heif_image* raw = nullptr;
+    heif_error err { heif_error_Ok, heif_suberror_Unspecified, "" };
+    if (!alpha && !deep && prepared.chromaFormat >= 0) {
+      // The decoder's own planes: no RGB copy of the picture, and the colour conversion is
+      // done on the way into the image.
+      static const heif_chroma kChroma[] = {heif_chroma_monochrome, heif_chroma_420, heif_chroma_422, heif_chroma_444};
+      const heif_chroma chroma = kChroma[prepared.chromaFormat];
+      const heif_colorspace space = chroma == heif_chroma_monochrome ? heif_colorspace_monochrome : heif_colorspace_YCbCr;
+      err = heif_decode_image(handle.get(), &raw, space, chroma, options.get());
+      if (err.code == heif_error_Ok) {
+        image.reset(raw);
+        direct = YCbCrPlanesOf(image.get(), handle.get(), planes);
+        if (!direct) image.reset();
+      }
+    }
+    if (!image && err.code == heif_error_Ok) {
+      const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+                                      : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+      err = heif_decode_image(handle.get(), &raw, heif_colorspace_RGB, chroma, options.get());
+      if (err.code == heif_error_Ok) image.reset(raw);
+    }
+    if (err.code != heif_error_Ok) {
+      error = HeifText(err);
+      return false;
+    }
   }
-  heif_image* raw = nullptr;
-  const heif_error err = heif_decode_image(handle.get(), &raw, heif_colorspace_RGB, chroma, options.get());
-  if (err.code != heif_error_Ok) {
-    error = HeifText(err);
-    return false;
+  // The coded file is not needed any more: let it go before the full-size image exists.
+  std::string().swap(prepared.repaired);
+  std::string().swap(file);
+
+  const bool jpegReady = planes.chromaShiftX == 1 && planes.chromaShiftY == 1 && planes.cb && planes.fullRange &&
+                         planes.kr == 0.299 && planes.kb == 0.114;
+  if (direct && keepPlanes && jpegReady) {
+    picture.m_owned = std::make_unique<HeifPicture::Owned>();
+    picture.m_owned->image = image.release();
+    picture.m_planes = planes;
+  } else if (direct) {
+    if (!ImportYCbCr(planes, picture.m_image, error)) return false;
+    picture.m_haveImage = true;
+  } else {
+    int stride = 0;
+    InterleavedPixels px;
+    px.data = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    px.width = heif_image_get_width(image.get(), heif_channel_interleaved);
+    px.height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    px.stride = stride;
+    px.channels = alpha ? 4 : 3;
+    px.bytesPerSample = deep ? 2 : 1;
+    px.bitsPerSample = deep ? heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) : 8;
+    if (!px.data) {
+      error = "HEIF: 解码结果为空";
+      return false;
+    }
+    if (!ImportPixels(px, picture.m_image, error)) return false;
+    picture.m_haveImage = true;
   }
-  ImagePtr image(raw);
-  int stride = 0;
-  const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-  InterleavedPixels px;
-  px.data = plane;
-  px.width = heif_image_get_width(image.get(), heif_channel_interleaved);
-  px.height = heif_image_get_height(image.get(), heif_channel_interleaved);
-  px.stride = stride;
-  px.channels = alpha ? 4 : 3;
-  px.bytesPerSample = deep ? 2 : 1;
-  px.bitsPerSample = deep ? heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) : 8;
-  if (!plane) {
-    error = "HEIF: 解码结果为空";
-    return false;
-  }
-  if (!ImportPixels(px, out, error)) return false;
   if (progress) progress(1, 1);
   return true;
 }

@@ -2,7 +2,11 @@
 // HEIF/HEIC/AVIF through libheif, straight into an ImageMagick image: the primary image with
 // the container's transformations (rotation, mirror, crop) applied once.
 
+#include "YCbCrImport.h"
+
 #include <Magick++.h>
+
+#include <memory>
 
 #include <cstdint>
 #include <functional>
@@ -15,6 +19,10 @@ struct HeifMetadata {
   std::string icc;   // raw ICC profile
   std::string exif;  // TIFF header onwards
   std::string xmp;
+  // Chroma resolution the picture was coded with, as a JPEG sampling factor ("2x2,1x1,1x1" for
+  // 4:2:0), so a JPEG written from it need not carry more chroma than the source had; "" when
+  // unknown or full.
+  std::string chromaSampling;
 };
 
 struct HeifProbe {
@@ -26,9 +34,39 @@ struct HeifProbe {
 
 using HeifProgressFn = std::function<void(int done, int total)>;
 
+// A decoded picture: either already an ImageMagick image, or (when a JPEG writer can take them
+// as they are: 8-bit 4:2:0, BT.601 full range, no alpha) the decoder's own Y'CbCr planes, which
+// become an image only when something needs pixels.
+class HeifPicture {
+ public:
+  HeifPicture();
+  ~HeifPicture();
+  HeifPicture(const HeifPicture&) = delete;
+  HeifPicture& operator=(const HeifPicture&) = delete;
+
+  bool HasPlanes() const { return m_planes.y != nullptr; }
+  const YCbCrPlanes& Planes() const { return m_planes; }
+  uint32_t Width() const;
+  uint32_t Height() const;
+  // The picture as an ImageMagick image (converting the planes, then dropping them).
+  bool TakeImage(Magick::Image& out, std::string& error);
+
+  HeifMetadata meta;
+
+ private:
+  friend bool DecodeHeif(std::string&, HeifPicture&, bool, const HeifProgressFn&, std::string&);
+  struct Owned;
+  std::unique_ptr<Owned> m_owned;
+  YCbCrPlanes m_planes;
+  Magick::Image m_image;
+  bool m_haveImage { false };
+};
+
 bool LooksLikeHeif(std::string_view bytes);
 bool ProbeHeif(const std::string& bytes, HeifProbe& probe, std::string& error);
-bool DecodeHeif(const std::string& bytes, Magick::Image& out, HeifMetadata& meta,
-                const HeifProgressFn& progress, std::string& error);
+// `file` is released (emptied) once it has been decoded, so the coded and the decoded picture
+// are not held at the same time. keepPlanes allows the picture to stay in planes.
+bool DecodeHeif(std::string& file, HeifPicture& out, bool keepPlanes, const HeifProgressFn& progress,
+                std::string& error);
 
 }  // namespace tkm

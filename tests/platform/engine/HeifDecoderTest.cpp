@@ -174,3 +174,55 @@ TEST(HeifDecoderTest, NalLengthSizeZeroFailsWithATextAndNoOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+class CancelOnSave : public IMonitorProgress {
+ public:
+  bool OnProgress(const char*, int32_t, int32_t) override {
+    ++reports;
+    return true;
+  }
+  bool IsCancelled() override { return reports > 0; }
+  int reports { 0 };
+};
+
+TEST(HeifDecoderTest, HeicToJpegHonoursDensityResizeAndCancel) {
+  qpxtest::TempDir dir;
+  const std::string heic = dir.Write("photo.heic", EncodeHeic(Quadrants(256, 128)));
+  {
+    const std::string out = dir.File("dense.jpg");
+    auto engine = NewEngine();
+    ASSERT_TRUE(engine->LoadImage(heic.c_str()));
+    ASSERT_TRUE(engine->SetOutputFormat("JPG"));
+    ASSERT_TRUE(engine->SetDensity(300, 1));
+    ASSERT_TRUE(engine->SaveImage(out.c_str())) << engine->GetLastErrorText();
+    Magick::Image written(out);
+    EXPECT_NEAR(written.xResolution(), 300, 0.5);
+  }
+  {
+    const std::string out = dir.File("small.jpg");
+    auto engine = NewEngine();
+    ASSERT_TRUE(engine->LoadImage(heic.c_str()));
+    ASSERT_TRUE(engine->ResizeImage(64, 16));
+    ASSERT_TRUE(engine->SetOutputFormat("JPG"));
+    ASSERT_TRUE(engine->SaveImage(out.c_str())) << engine->GetLastErrorText();
+    Magick::Image written(out);
+    EXPECT_EQ(written.columns(), 64u);
+    EXPECT_EQ(written.rows(), 16u);
+  }
+  {
+    const std::string out = dir.File("cancelled.jpg");
+    enginetest::Reserve(out);
+    CancelOnSave save;
+    auto engine = NewEngine();
+    ASSERT_TRUE(engine->LoadImage(heic.c_str()));
+    engine->SetProgressMonitor(1, &save);
+    ASSERT_TRUE(engine->SetOutputFormat("JPG"));
+    EXPECT_FALSE(engine->SaveImage(out.c_str()));
+    EXPECT_GT(save.reports, 0);
+    EXPECT_EQ(qpxtest::ReadFileBytes(out).size(), 0u);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+#include "YCbCrImport.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tkm {
+namespace {
+
+using MagickCore::Quantum;
+
+constexpr double kQuantumMax = 65535.0;
+
+// Per-value contributions in Quantum units, so the pixel loop only adds and clamps.
+struct Tables {
+  int32_t y[256];
+  int32_t rCr[256];
+  int32_t gCb[256];
+  int32_t gCr[256];
+  int32_t bCb[256];
+};
+
+void BuildTables(const YCbCrPlanes& p, Tables& t) {
+  const double kg = 1.0 - p.kr - p.kb;
+  const double scale = kQuantumMax / 255.0;
+  for (int v = 0; v < 256; ++v) {
+    const double luma = p.fullRange ? v : (v - 16) * 255.0 / 219.0;
+    const double chroma = p.fullRange ? v - 128.0 : (v - 128) * 255.0 / 224.0;
+    t.y[v] = static_cast<int32_t>(std::lround(luma * scale));
+    t.rCr[v] = static_cast<int32_t>(std::lround(2.0 * (1.0 - p.kr) * chroma * scale));
+    t.bCb[v] = static_cast<int32_t>(std::lround(2.0 * (1.0 - p.kb) * chroma * scale));
+    t.gCb[v] = static_cast<int32_t>(std::lround(-2.0 * p.kb * (1.0 - p.kb) / kg * chroma * scale));
+    t.gCr[v] = static_cast<int32_t>(std::lround(-2.0 * p.kr * (1.0 - p.kr) / kg * chroma * scale));
+  }
+}
+
+inline Quantum Clamp(int32_t v) {
+  return static_cast<Quantum>(v < 0 ? 0 : v > 65535 ? 65535 : v);
+}
+
+}  // namespace
+
+bool MatrixFor(int matrix, double& kr, double& kb) {
+  switch (matrix) {
+    case 1: kr = 0.2126; kb = 0.0722; return true;           // BT.709
+    case 5: case 6: kr = 0.299; kb = 0.114; return true;     // BT.601
+    case 9: case 10: kr = 0.2627; kb = 0.0593; return true;  // BT.2020
+    case 2: kr = 0.299; kb = 0.114; return true;             // unspecified: as libheif, BT.601
+    default: return false;
+  }
+}
+
+bool ImportYCbCr(const YCbCrPlanes& p, Magick::Image& out, std::string& error) {
+  using namespace MagickCore;
+  if (!p.y || p.width <= 0 || p.height <= 0) {
+    error = "解码结果为空";
+    return false;
+  }
+  Tables t;
+  BuildTables(p, t);
+  ImageInfo* info = AcquireImageInfo();
+  Image* image = AcquireImage(info);
+  DestroyImageInfo(info);
+  ExceptionInfo* exception = AcquireExceptionInfo();
+  const auto fail = [&](const char* fallback) {
+    error = exception->reason ? exception->reason : fallback;
+    DestroyImage(image);
+    DestroyExceptionInfo(exception);
+    return false;
+  };
+  if (SetImageExtent(image, static_cast<size_t>(p.width), static_cast<size_t>(p.height)) == MagickFalse) {
+    InheritException(exception, &image->exception);
+    return fail("图像尺寸超出限制");
+  }
+  image->depth = 8;
+  const bool gray = p.cb == nullptr || p.cr == nullptr;
+  if (gray) SetImageColorspace(image, GRAYColorspace);
+  for (int y = 0; y < p.height; ++y) {
+    PixelPacket* q = QueueAuthenticPixels(image, 0, y, static_cast<size_t>(p.width), 1, exception);
+    if (!q) return fail("无法分配图像内存");
+    const uint8_t* luma = p.y + static_cast<ptrdiff_t>(y) * p.yStride;
+    if (gray) {
+      for (int x = 0; x < p.width; ++x, ++q) {
+        const Quantum v = Clamp(t.y[luma[x]]);
+        q->red = q->green = q->blue = v;
+        q->opacity = OpaqueOpacity;
+      }
+    } else {
+      const ptrdiff_t row = static_cast<ptrdiff_t>(y >> p.chromaShiftY) * p.cStride;
+      const uint8_t* cb = p.cb + row;
+      const uint8_t* cr = p.cr + row;
+      for (int x = 0; x < p.width; ++x, ++q) {
+        const int cx = x >> p.chromaShiftX;
+        const int32_t l = t.y[luma[x]];
+        q->red = Clamp(l + t.rCr[cr[cx]]);
+        q->green = Clamp(l + t.gCb[cb[cx]] + t.gCr[cr[cx]]);
+        q->blue = Clamp(l + t.bCb[cb[cx]]);
+        q->opacity = OpaqueOpacity;
+      }
+    }
+    if (SyncAuthenticPixels(image, exception) == MagickFalse) return fail("无法写入图像像素");
+  }
+  DestroyExceptionInfo(exception);
+  out = Magick::Image(image);
+  return true;
+}
+
+}  // namespace tkm
