@@ -112,6 +112,9 @@ std::shared_ptr<CCurlHttpFile> CCurlHttpFileMgr::AcquireFile(const std::string& 
     }
   }
   SetupFile(this, file.get(), url);
+  // Set here too, so the name probe of AddTask is bounded like the download.
+  if (uint32_t ms = m_connectTimeout.load()) file->SetConnectTimeout(ms);
+  if (uint32_t ms = m_timeout.load()) file->SetTimeout(ms);
   return file;
 }
 

@@ -223,6 +223,18 @@ TEST_F(CurlHttpFileMgrTest, AddTaskNamesTheFileFromTheServer) {
   EXPECT_EQ(ReadFileBytes(dir.File("into/server name.txt")), "named");
 }
 
+TEST_F(CurlHttpFileMgrTest, NameProbeOfAddTaskTakesTheManagersTimeOut) {
+  HttpReply slow = HttpReply::Text(200, "late");
+  slow.delayMs = 3000;
+  slow.Header("Content-Disposition", "attachment; filename=\"from-server.txt\"");
+  server.Route("/slow/from-address.bin", slow);
+  mgr.SetTimeout(300);
+  CCurlHttpFile* file = mgr.AddTask(server.Url("/slow/from-address.bin"), dir.WFile("n"), 1);
+  ASSERT_NE(file, nullptr);
+  // The probe gave up in time, so the name comes from the address.
+  EXPECT_EQ(file->GetLocalPath(), dir.WFile("n") + L"/from-address.bin");
+}
+
 TEST_F(CurlHttpFileMgrTest, AddTaskWithoutAFileNameGivesNull) {
   CCurlHttpFile* file = mgr.AddTask(server.Url("/"), dir.WFile("x"), 1);
   EXPECT_EQ(file, nullptr);
