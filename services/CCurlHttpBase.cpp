@@ -8,16 +8,9 @@
 #include "win/debug.h"
 #include "win/time.h"
 
-#include <cstdio>
 #include <cwchar>
 
 namespace {
-
-std::wstring LibraryText(CURLcode code) {
-  std::wstring text;
-  NarrowToWide(curl_easy_strerror(code), text);
-  return text;
-}
 
 // Releases the busy flag on every way out of a request.
 class BusyRelease {
@@ -247,6 +240,12 @@ size_t CCurlHttpBase::WriteTrampoline(char* data, size_t size, size_t count, voi
 int CCurlHttpBase::DebugTrampoline(CURL* handle, curl_infotype type, char* data, size_t size,
                                    void* self) {
   return static_cast<CCurlHttpBase*>(self)->OnDebug(handle, type, data, size);
+}
+
+std::wstring CCurlHttpBase::LibraryText(CURLcode code) {
+  std::wstring text;
+  NarrowToWide(curl_easy_strerror(code), text);
+  return text;
 }
 
 void CCurlHttpBase::FailWithCode(CURLcode code, bool keepPrevious) {

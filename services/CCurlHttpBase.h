@@ -93,6 +93,9 @@ class CCurlHttpBase : public CUniteBase {
   // Replaces the error text (safe against a concurrent second Perform writing its refusal).
   void SetErrorText(const std::wstring& text);
 
+  // The library's text for a result code, widened.
+  static std::wstring LibraryText(CURLcode code);
+
   // One trace line as the debug trace writes it (without the line end); empty for the
   // info types that carry bodies, which are never traced.
   static std::wstring DebugTraceLine(int type, const char* data, size_t size);

@@ -21,12 +21,6 @@ namespace {
 constexpr long kMaxRedirects = 5;
 constexpr const char* kRedirectProtocols = "http,https";
 
-std::wstring LibraryText(CURLcode code) {
-  std::wstring text;
-  NarrowToWide(curl_easy_strerror(code), text);
-  return text;
-}
-
 std::string PathToUtf8(const std::wstring& path) { return WideToUtf8Str(path); }
 
 bool StatFile(const std::wstring& path, struct stat& st) {
