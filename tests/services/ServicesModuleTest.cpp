@@ -6,8 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
+
+// The program folder: QPX_BIN_DIR when set, else "bin" beside the tests' folder.
+std::string BinDir() {
+  if (const char* bin = std::getenv("QPX_BIN_DIR"); bin && *bin) return bin;
+  char self[4096] = {};
+  ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  std::string exe(self, n > 0 ? static_cast<size_t>(n) : 0);
+  return exe.substr(0, exe.rfind('/')) + "/../bin";
+}
 
 class ServicesModuleTest : public ::testing::Test {
  protected:
@@ -102,8 +112,7 @@ TEST(ServicesSettingsTest, ReadsTheProgramSectionAndKeepsTheDefaultKey) {
 }
 
 TEST(ServicesModuleLoadTest, LoadsTheLibraryOnlyByAbsolutePathFromTheProgramFolder) {
-  const char* bin = std::getenv("QPX_BIN_DIR");
-  ASSERT_NE(bin, nullptr);
+  const std::string bin = BinDir();
   qpxtest::TempDir data;
   EXPECT_EQ(ServicesModule::LoadRoot(L"", data.WPath() + L"/"), nullptr);
   EXPECT_EQ(ServicesModule::LoadRoot(L"bin/", data.WPath() + L"/"), nullptr);

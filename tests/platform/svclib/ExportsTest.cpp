@@ -9,14 +9,21 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <string>
 
 namespace {
 
-std::string LibraryPath() {
-  const char* bin = std::getenv("QPX_BIN_DIR");
-  return std::string(bin ? bin : "") + "/libQpxServices.so";
+// The program folder: QPX_BIN_DIR when set, else "bin" beside the tests' folder.
+std::string BinDir() {
+  if (const char* bin = std::getenv("QPX_BIN_DIR"); bin && *bin) return bin;
+  char self[4096] = {};
+  ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  std::string exe(self, n > 0 ? static_cast<size_t>(n) : 0);
+  return exe.substr(0, exe.rfind('/')) + "/../bin";
 }
+
+std::string LibraryPath() { return BinDir() + "/libQpxServices.so"; }
 
 IServicesRoot* LoadRoot(const std::wstring& dataFolder) {
   void* library = dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
