@@ -163,8 +163,8 @@ TEST_F(WindowTest, WindowLongsKeepUserDataStylesAndExtraBytes) {
 
 TEST_F(WindowTest, WindowTextIsCutToTheBufferAndCountsCharacters) {
   HWND h = Make(nullptr, nullptr, WS_POPUP, 0, L"初始");
-  wchar_t buf[300];
-  EXPECT_EQ(GetWindowTextW(h, buf, 300), 2);
+  wchar_t buf[310];
+  EXPECT_EQ(GetWindowTextW(h, buf, 310), 2);
   EXPECT_STREQ(buf, L"初始");
   const std::wstring longTitle(300, L'题');
   ASSERT_TRUE(SetWindowTextW(h, longTitle.c_str()));
