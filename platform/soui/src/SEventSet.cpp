@@ -22,19 +22,19 @@ DWORD SEventSet::GetEventID(const SStringW& name) const {
 bool SEventSet::subscribeEvent(DWORD id, const ISlotFunctor& slot) {
   auto it = m_events.find(id);
   if (it == m_events.end()) return false;
-  for (const auto& existing : it->second.slots)
+  for (const auto& existing : it->second.subscribers)
     if (existing->Equal(slot)) return false;
-  it->second.slots.emplace_back(slot.Clone());
+  it->second.subscribers.emplace_back(slot.Clone());
   return true;
 }
 
 bool SEventSet::unsubscribeEvent(DWORD id, const ISlotFunctor& slot) {
   auto it = m_events.find(id);
   if (it == m_events.end()) return false;
-  auto& slots = it->second.slots;
-  for (auto s = slots.begin(); s != slots.end(); ++s) {
+  auto& list = it->second.subscribers;
+  for (auto s = list.begin(); s != list.end(); ++s) {
     if ((*s)->Equal(slot)) {
-      slots.erase(s);
+      list.erase(s);
       return true;
     }
   }
@@ -46,8 +46,8 @@ void SEventSet::FireEvent(EventArgs& args) {
   auto it = m_events.find(static_cast<DWORD>(args.GetID()));
   if (it == m_events.end()) return;
   // A copy: a subscriber may unsubscribe (itself or others) while the event runs.
-  auto slots = it->second.slots;
-  for (auto& slot : slots) {
+  auto subscribers = it->second.subscribers;
+  for (auto& slot : subscribers) {
     if ((*slot)(&args)) ++args.handled;
   }
 }

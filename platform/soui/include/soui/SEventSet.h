@@ -93,7 +93,7 @@ class SEventSet {
  private:
   struct Event {
     SStringW name;
-    std::vector<std::shared_ptr<ISlotFunctor>> slots;
+    std::vector<std::shared_ptr<ISlotFunctor>> subscribers;
   };
   std::map<DWORD, Event> m_events;
   bool m_muted = false;
