@@ -1,7 +1,7 @@
 #pragma once
-// Loads a component by its Windows file name ("render-skia.dll" is render-skia.so) from the
-// program folder, else as given, and calls its SCreateInstance export. The modules stay
-// loaded until the loader is destroyed.
+// Loads a component through LoadLibraryW ("render-skia.dll" is render-skia.so in the program
+// folder) and calls its SCreateInstance export. The modules stay loaded until the loader is
+// destroyed, and are freed in reverse order.
 
 #include <vector>
 
