@@ -26,6 +26,11 @@ class HostWidget : public QWidget {
 
   // Sends WM_WINDOWPOSCHANGED when the geometry differs from what was last reported.
   void ReportGeometry();
+  // Takes the current geometry as reported (the creator reported it itself).
+  void MarkReported() {
+    reported_ = isWindow() ? geometry() : QRect(pos(), size());
+    everReported_ = true;
+  }
 
   // Sends WM_DPICHANGED when the window's screen has another DPI than before.
   void CheckDpi();

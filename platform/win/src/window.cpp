@@ -78,7 +78,7 @@ void SyncStateFromWidget(Window& w) {
   QWidget* wd = WidgetOf(w);
   if (!wd) return;
   std::lock_guard<std::mutex> lock(TableMutex());
-  w.visible = wd->isVisible();
+  // Visibility stays as ShowWindow set it: Qt calls a child hidden while its parent is.
   w.iconic = wd->isMinimized();
   w.zoomed = wd->isMaximized();
   const QRect g = wd->isWindow() ? wd->geometry() : QRect(wd->mapToGlobal(QPoint(0, 0)), wd->size());
@@ -312,6 +312,11 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     return nullptr;
   }
   if (w->dead) return nullptr;  // destroyed itself while being created
+  // As on Windows, the new window hears its size and position once before it is returned.
+  if (w->widget) w->widget->MarkReported();
+  CallProc(w->hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
+  CallProc(w->hwnd, WM_MOVE, 0, MAKELPARAM(x, y));
+  if (w->dead) return nullptr;
   if (IsTopLevel(*w)) PublishWindow(*w);
   if (style & WS_VISIBLE) ShowWindow(w->hwnd, (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOW);
   return w->hwnd;
@@ -736,9 +741,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   }
   QWidget* wd = WidgetOf(*w);
   if (wd) {
-    if (!(flags & (SWP_NOMOVE | SWP_NOSIZE)) || !(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE)) {
-      wd->setGeometry(nx, ny, ncx, ncy);
-    }
+    if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) wd->setGeometry(nx, ny, ncx, ncy);
     // The offscreen platform (tests) has no stacking order to change.
     if (!(flags & SWP_NOZORDER) && QGuiApplication::platformName() != QLatin1String("offscreen")) {
       if (insertAfter == HWND_BOTTOM) wd->lower();

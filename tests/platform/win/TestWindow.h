@@ -29,7 +29,7 @@ inline LRESULT CALLBACK TestProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     std::lock_guard<std::mutex> lock(HandlerMutex());
     if (msg == WM_NCCREATE) {
       auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
-      Handlers()[hwnd] = std::make_shared<Handler>(*static_cast<Handler*>(cs->lpCreateParams));
+      if (cs->lpCreateParams) Handlers()[hwnd] = std::make_shared<Handler>(*static_cast<Handler*>(cs->lpCreateParams));
     }
     auto it = Handlers().find(hwnd);
     if (it != Handlers().end()) h = it->second;

@@ -56,6 +56,21 @@ TEST_F(WindowTest, CreationAndDestructionSendTheirMessagesInOrder) {
   EXPECT_FALSE(IsWindow(h));
 }
 
+TEST_F(WindowTest, ANewWindowHearsItsSizeAndPositionOnceBeforeCreationReturns) {
+  for (HWND parent : {HWND_MESSAGE, static_cast<HWND>(nullptr)}) {
+    std::vector<std::pair<UINT, LPARAM>> got;
+    HWND h = MakeWindow([&](HWND, UINT msg, WPARAM, LPARAM l) -> std::optional<LRESULT> {
+      if (msg == WM_SIZE || msg == WM_MOVE) got.emplace_back(msg, l);
+      return std::nullopt;
+    }, parent, WS_POPUP, 0, L"", 7, 8, 120, 90);
+    const std::vector<std::pair<UINT, LPARAM>> want = {{WM_SIZE, MAKELPARAM(120, 90)}, {WM_MOVE, MAKELPARAM(7, 8)}};
+    EXPECT_EQ(got, want);
+    ShowWindow(h, SW_SHOWNA);  // showing at the same place and size reports nothing new
+    EXPECT_EQ(got, want);
+    DestroyWindow(h);
+  }
+}
+
 TEST_F(WindowTest, ACreateHandlerThatRefusesLeavesNoWindow) {
   struct Case {
     UINT msg;
@@ -249,6 +264,25 @@ TEST_F(WindowTest, ShowWindowCommandsSetVisibilityAndState) {
     }
     EXPECT_EQ(shows, (std::vector<WPARAM>{TRUE, FALSE}));
   }
+}
+
+TEST_F(WindowTest, AChildIsVisibleOnlyWhileItsParentIsAndLivesInItsClientCoordinates) {
+  HWND parent = Make(nullptr, nullptr, WS_POPUP);
+  MoveWindow(parent, 100, 50, 300, 200, FALSE);
+  HWND child = MakeWindow(nullptr, parent, WS_CHILD, 0, L"", 10, 20, 30, 40);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(GetParent(child), parent);
+  ShowWindow(child, SW_SHOW);
+  EXPECT_FALSE(IsWindowVisible(child));
+  ShowWindow(parent, SW_SHOWNA);
+  EXPECT_TRUE(IsWindowVisible(child));
+  RECT r;
+  GetWindowRect(child, &r);
+  EXPECT_EQ(r.left, 110);
+  EXPECT_EQ(r.top, 70);
+  EXPECT_EQ(GetWindow(parent, GW_CHILD), child);
+  DestroyWindow(parent);
+  EXPECT_FALSE(IsWindow(child));
 }
 
 TEST_F(WindowTest, SysCommandRestoreOfTheDefaultProcedureRestoresAMinimisedWindow) {
