@@ -47,27 +47,31 @@ int32_t CMgrMainThreadTask::File(std::unique_ptr<MainThreadTaskRecord> record) {
   return taskId;
 }
 
-int32_t CMgrMainThreadTask::PostCall(std::shared_ptr<IMainThreadCall> object, int32_t a, int64_t b, int64_t c,
-                                     bool synchronous) {
+namespace {
+
+std::unique_ptr<MainThreadTaskRecord> NewRecord(int32_t kind, int32_t a, int64_t b, int64_t c, bool synchronous) {
   auto record = std::make_unique<MainThreadTaskRecord>();
-  record->kind = 0;
-  record->object = std::move(object);
+  record->kind = kind;
   record->a = a;
   record->b = b;
   record->c = c;
   record->synchronous = synchronous;
+  return record;
+}
+
+}  // namespace
+
+int32_t CMgrMainThreadTask::PostCall(std::shared_ptr<IMainThreadCall> object, int32_t a, int64_t b, int64_t c,
+                                     bool synchronous) {
+  auto record = NewRecord(0, a, b, c, synchronous);
+  record->object = std::move(object);
   return File(std::move(record));
 }
 
 int32_t CMgrMainThreadTask::PostFunction(MainThreadFunction function, int32_t a, int64_t b, int64_t c,
                                          bool synchronous) {
-  auto record = std::make_unique<MainThreadTaskRecord>();
-  record->kind = 1;
+  auto record = NewRecord(1, a, b, c, synchronous);
   record->function = std::move(function);
-  record->a = a;
-  record->b = b;
-  record->c = c;
-  record->synchronous = synchronous;
   return File(std::move(record));
 }
 

@@ -39,6 +39,14 @@ WNDPROC Subclass(std::map<HWND, WNDPROC>& previous, HWND hwnd, WNDPROC shared) {
   return old;
 }
 
+// Puts the saved procedure back and forgets it, so a later hook subclasses the window again.
+void Unsubclass(std::map<HWND, WNDPROC>& previous, HWND hwnd) {
+  auto it = previous.find(hwnd);
+  if (it == previous.end()) return;
+  if (IsWindow(hwnd)) SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(it->second));
+  previous.erase(it);
+}
+
 WNDPROC PreviousOf(const std::map<HWND, WNDPROC>& previous, HWND hwnd) {
   auto it = previous.find(hwnd);
   return it == previous.end() ? nullptr : it->second;
@@ -100,10 +108,7 @@ int CqHookWndProc::Unhook() {
   if (!m_hwnd || it == t.handlers.end()) return 0;
   it->second.erase(this);
   if (it->second.empty()) {
-    auto prev = t.previous.find(m_hwnd);
-    if (prev != t.previous.end() && IsWindow(m_hwnd))
-      SetWindowLongPtrW(m_hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(prev->second));
-    t.previous.erase(m_hwnd);
+    Unsubclass(t.previous, m_hwnd);
     t.handlers.erase(it);
   }
   // Forgetting the window lets this object hook again.
@@ -142,10 +147,7 @@ void WndProcHook::Unhook() {
   auto after = t.after.find(m_hwnd);
   if (after != t.after.end()) after->second.erase(this);
   if (it->second.empty()) {
-    auto prev = t.previous.find(m_hwnd);
-    if (prev != t.previous.end() && IsWindow(m_hwnd))
-      SetWindowLongPtrW(m_hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(prev->second));
-    t.previous.erase(m_hwnd);
+    Unsubclass(t.previous, m_hwnd);
     t.before.erase(it);
     t.after.erase(m_hwnd);
   }

@@ -48,6 +48,10 @@ class LoggingFake : public FakeImgConvert {
   EngineLog* m_log;
 };
 
+// The engine steps a conversion runs when it resizes and sets a density.
+const Slot kEngineSteps[] = {FakeImgConvert::kLoad, FakeImgConvert::kSetOutputFormat, FakeImgConvert::kResize,
+                             FakeImgConvert::kSetQuality, FakeImgConvert::kSetDensity, FakeImgConvert::kSave};
+
 // What the owner window received: copies of the result records, which it deleted.
 struct Received {
   CImgTaskResult result;
@@ -172,9 +176,7 @@ TEST_F(ConvertTaskTest, SizeAndDensitySettingsDecideWhichStepsRun) {
 }
 
 TEST_F(ConvertTaskTest, CancelAfterAnyStepRemovesTheOutputAndReportsCancelled) {
-  const Slot steps[] = {FakeImgConvert::kLoad, FakeImgConvert::kSetOutputFormat, FakeImgConvert::kResize,
-                        FakeImgConvert::kSetQuality, FakeImgConvert::kSetDensity, FakeImgConvert::kSave};
-  for (Slot step : steps) {
+  for (Slot step : kEngineSteps) {
     received.clear();
     auto task = MakeTask();
     task->param.resolution = 50;
@@ -195,9 +197,7 @@ TEST_F(ConvertTaskTest, CancelAfterAnyStepRemovesTheOutputAndReportsCancelled) {
 }
 
 TEST_F(ConvertTaskTest, FailureAtAnyStepReportsTheEngineTextAndLeavesNoFile) {
-  const Slot steps[] = {FakeImgConvert::kLoad, FakeImgConvert::kSetOutputFormat, FakeImgConvert::kResize,
-                        FakeImgConvert::kSetQuality, FakeImgConvert::kSetDensity, FakeImgConvert::kSave};
-  for (Slot step : steps) {
+  for (Slot step : kEngineSteps) {
     received.clear();
     FakeEngineScope scope([&] {
       auto fake = Fake();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 
+using qpxtest::FakeEngineRegistry;
 using qpxtest::FakeEngineScope;
 using qpxtest::FakeImgConvert;
 using qpxtest::MessageRecorder;
@@ -18,6 +19,18 @@ using qpxtest::PumpUntil;
 using qpxtest::TempDir;
 
 namespace {
+
+// Fake engines whose load waits until `release` is set, so tasks stay running meanwhile.
+FakeEngineRegistry::Maker EnginesHeldInLoadUntil(std::atomic<bool>& release) {
+  return [&release] {
+    auto fake = std::make_unique<FakeImgConvert>();
+    fake->Script(FakeImgConvert::kLoad).cancelHere = true;
+    fake->SetCancelPoint([&release] {
+      while (!release.load()) Sleep(1);
+    });
+    return fake;
+  };
+}
 
 class TaskQueue : public ::testing::Test {
  protected:
@@ -58,14 +71,7 @@ class TaskQueue : public ::testing::Test {
 
 TEST_F(TaskQueue, AnItemIsQueuedOnceAndItsProgressStartsAtZero) {
   std::atomic<bool> release { false };
-  FakeEngineScope scope([&] {
-    auto fake = std::make_unique<FakeImgConvert>();
-    fake->Script(FakeImgConvert::kLoad).cancelHere = true;
-    fake->SetCancelPoint([&] {
-      while (!release.load()) Sleep(1);
-    });
-    return fake;
-  });
+  FakeEngineScope scope(EnginesHeldInLoadUntil(release));
   auto item = Item(dir.Write("a.png", "x"));
   item->progress->store(77);
   ASSERT_TRUE(queue.AddConvertTask(item));
@@ -82,14 +88,7 @@ TEST_F(TaskQueue, AnItemIsQueuedOnceAndItsProgressStartsAtZero) {
 
 TEST_F(TaskQueue, StopAllReturnsAtOnceAndTheIdleMessageEndsTheBatch) {
   std::atomic<bool> release { false };
-  FakeEngineScope scope([&] {
-    auto fake = std::make_unique<FakeImgConvert>();
-    fake->Script(FakeImgConvert::kLoad).cancelHere = true;
-    fake->SetCancelPoint([&] {
-      while (!release.load()) Sleep(1);
-    });
-    return fake;
-  });
+  FakeEngineScope scope(EnginesHeldInLoadUntil(release));
   queue.SetThreadCount(0);  // gives one worker
   EXPECT_EQ(queue.ConvertPool().Counters().GetMax(), 1);
   std::vector<std::shared_ptr<CIImage>> items;
