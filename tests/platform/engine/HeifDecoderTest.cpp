@@ -8,6 +8,7 @@
 #include <libheif/heif.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -223,6 +224,47 @@ TEST(HeifDecoderTest, HeicToJpegHonoursDensityResizeAndCancel) {
     EXPECT_GT(save.reports, 0);
     EXPECT_EQ(qpxtest::ReadFileBytes(out).size(), 0u);
   }
+}
+
+}  // namespace
+
+#include <zip.h>
+
+namespace {
+
+// A live photo as phones export it: a ZIP with the still picture and a movie.
+std::string MakeLivp(const std::string& heic) {
+  const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/qpx-livp-" +
+                           std::to_string(getpid()) + ".zip";
+  int err = 0;
+  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  static const std::string movie = "not really a movie";
+  zip_file_add(zip, "IMG_0001.MOV", zip_source_buffer(zip, movie.data(), movie.size(), 0), ZIP_FL_OVERWRITE);
+  zip_file_add(zip, "IMG_0001.HEIC", zip_source_buffer(zip, heic.data(), heic.size(), 0), ZIP_FL_OVERWRITE);
+  zip_close(zip);
+  std::string bytes = qpxtest::ReadFileBytes(path);
+  std::remove(path.c_str());
+  return bytes;
+}
+
+TEST(HeifDecoderTest, LivpReadsThePhotoInside) {
+  qpxtest::TempDir dir;
+  const std::string livp = dir.Write("IMG_0001.livp", MakeLivp(EncodeHeic(Quadrants(96, 64))));
+  auto engine = NewEngine();
+  ImgInfo info {};
+  engine->ProbeImage(&info, livp.c_str(), 0, 0);
+  ASSERT_EQ(info.failed, 0) << engine->GetLastErrorText();
+  EXPECT_EQ(info.width, 96u);
+  EXPECT_EQ(info.fileSize, qpxtest::ReadFileBytes(livp).size());
+  const std::string out = dir.File("IMG_0001.png");
+  ASSERT_TRUE(engine->LoadImage(livp.c_str())) << engine->GetLastErrorText();
+  ASSERT_TRUE(engine->SetOutputFormat("PNG"));
+  ASSERT_TRUE(engine->SaveImage(out.c_str()));
+  ExpectQuadrants(out, 96, 64, {kRed, kGreen, kBlue, kWhite});
+
+  const std::string empty = dir.Write("empty.livp", MakeLivp(""));
+  EXPECT_FALSE(engine->LoadImage(empty.c_str()));
+  EXPECT_STRNE(engine->GetLastErrorText(), "");
 }
 
 }  // namespace
