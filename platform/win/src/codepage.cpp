@@ -2,6 +2,8 @@
 
 #include "win/error.h"
 
+#include "utf8.h"
+
 #include <QChar>
 
 #include <cstring>
@@ -248,3 +250,26 @@ int lstrcmpiA(LPCSTR a, LPCSTR b) {
     return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + 32) : u;
   });
 }
+
+namespace winlayer {
+
+std::string Utf8FromWide(const wchar_t* text, size_t length) {
+  std::string out;
+  out.reserve(length);
+  for (size_t i = 0; i < length; ++i) {
+    char32_t c = static_cast<char32_t>(text[i]);
+    AppendUtf8(out, IsValidScalar(c) ? c : kReplacement);
+  }
+  return out;
+}
+
+std::wstring WideFromUtf8(const char* text, size_t length) {
+  std::wstring out;
+  out.reserve(length);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  bool invalid = false;
+  for (size_t pos = 0; pos < length;) out += static_cast<wchar_t>(DecodeUtf8(bytes, length, pos, invalid));
+  return out;
+}
+
+}  // namespace winlayer

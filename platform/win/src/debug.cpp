@@ -1,9 +1,9 @@
 #include "win/debug.h"
 
-#include "win/codepage.h"
+#include "utf8.h"
 
 #include <cstdio>
-#include <string>
+#include <cwchar>
 
 void OutputDebugStringA(LPCSTR text) {
   if (!text) return;
@@ -12,9 +12,5 @@ void OutputDebugStringA(LPCSTR text) {
 
 void OutputDebugStringW(LPCWSTR text) {
   if (!text) return;
-  int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (bytes <= 0) return;
-  std::string utf8(static_cast<size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), bytes, nullptr, nullptr);
-  std::fputs(utf8.c_str(), stderr);
+  std::fputs(winlayer::Utf8FromWide(text, std::wcslen(text)).c_str(), stderr);
 }

@@ -1,5 +1,7 @@
 #include "fs_internal.h"
 
+#include "utf8.h"
+
 #include "win/error.h"
 #include "win/file.h"
 
@@ -7,97 +9,20 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <pwd.h>
 #include <unistd.h>
 
 namespace winlayer {
 
-namespace {
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-  if (c > 0x10FFFF) c = 0xFFFD;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-}  // namespace
-
 std::string PathToUtf8(LPCWSTR path) {
-  std::string out;
-  if (!path) return out;
-  for (; *path; ++path) AppendUtf8(out, static_cast<char32_t>(*path));
-  return out;
+  if (!path) return {};
+  return Utf8FromWide(path, std::wcslen(path));
 }
 
-std::string PathToUtf8(const std::wstring& path) { return PathToUtf8(path.c_str()); }
+std::string PathToUtf8(const std::wstring& path) { return Utf8FromWide(path.data(), path.size()); }
 
-std::wstring PathFromUtf8(const std::string& text) {
-  std::wstring out;
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  size_t n = text.size();
-  size_t i = 0;
-  while (i < n) {
-    unsigned char b = s[i];
-    char32_t c;
-    size_t len;
-    if (b < 0x80) {
-      c = b;
-      len = 1;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      c = b & 0x1F;
-      len = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      c = b & 0x0F;
-      len = 3;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      c = b & 0x07;
-      len = 4;
-    } else {
-      out += L'\xFFFD';
-      ++i;
-      continue;
-    }
-    if (i + len > n) {
-      out += L'\xFFFD';
-      ++i;
-      continue;
-    }
-    bool ok = true;
-    for (size_t k = 1; k < len; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      c = (c << 6) | (s[i + k] & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not characters.
-    if (ok && ((len == 3 && c < 0x800) || (len == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
-               (c >= 0xD800 && c <= 0xDFFF)))
-      ok = false;
-    if (!ok) {
-      out += L'\xFFFD';
-      ++i;
-      continue;
-    }
-    out += static_cast<wchar_t>(c);
-    i += len;
-  }
-  return out;
-}
+std::wstring PathFromUtf8(const std::string& text) { return WideFromUtf8(text.data(), text.size()); }
 
 DWORD CopyOutText(const std::wstring& text, LPWSTR buffer, DWORD size) {
   if (!buffer || text.size() + 1 > size) return static_cast<DWORD>(text.size() + 1);
