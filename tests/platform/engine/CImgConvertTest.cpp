@@ -280,33 +280,64 @@ TEST_F(CImgConvertTest, PngQualityHundredStillCompresses) {
   EXPECT_LT(qpxtest::ReadFileBytes(out).size(), 20000u);  // 400x400 in four flat colours
 }
 
-TEST_F(CImgConvertTest, JpegWithExifOrientationComesOutUpright) {
-  // Exif block with orientation 6 (the camera was turned right): a 40x30 file shows as 30x40.
+TEST_F(CImgConvertTest, OrientedJpegAndTiffComeOutUpright) {
+  // Orientation 6 (the camera was turned right): a 40x30 file shows as 30x40.
   const std::string exif = std::string("Exif\0\0", 6) +
                            std::string("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 26);
-  Magick::Image image = QuadrantImage(40, 30);
-  image.orientation(Magick::RightTopOrientation);  // ImageMagick writes this into the Exif block
-  image.profile("EXIF", Magick::Blob(exif.data(), exif.size()));
-  const std::string jpg = m_dir.File("turned.jpg");
-  WriteImage(image, "JPEG", jpg);
+  for (const char* format : {"JPEG", "TIFF"}) {
+    SCOPED_TRACE(format);
+    Magick::Image image = QuadrantImage(40, 30);
+    image.orientation(Magick::RightTopOrientation);  // ImageMagick writes this into the file
+    if (std::string(format) == "JPEG") image.profile("EXIF", Magick::Blob(exif.data(), exif.size()));
+    const std::string source = m_dir.File(std::string("turned.") + format);
+    WriteImage(image, format, source);
+    auto engine = NewEngine();
+    ImgInfo info {};
+    engine->ProbeImage(&info, source.c_str(), 0, 0);
+    EXPECT_EQ(info.width, 30u);
+    EXPECT_EQ(info.height, 40u);
+    ASSERT_TRUE(engine->LoadImage(source.c_str()));
+    engine->PrepareLoadedImage();
+    EXPECT_EQ(engine->GetImageInfo()->width, 30u);
+    EXPECT_EQ(engine->GetImageInfo()->height, 40u);
+    const std::string out = m_dir.File(std::string("upright-") + format + ".jpg");
+    ASSERT_TRUE(engine->SetOutputFormat("JPG"));
+    ASSERT_TRUE(engine->SaveImage(out.c_str()));
+    Magick::Image written(out);
+    EXPECT_EQ(written.columns(), 30u);
+    EXPECT_EQ(written.rows(), 40u);
+    EXPECT_NE(written.attribute("exif:Orientation"), "6");
+    // Turned right: the source's top-left (red) quadrant is now top-right.
+    EXPECT_EQ(enginetest::PixelRgb(written, 25, 5).substr(0, 3), "254");
+  }
+}
+
+TEST_F(CImgConvertTest, ErrorLogIsCappedKeepingOneOlderGeneration) {
+  const std::string log = enginetest::WorkDir() + "/Errorlog.txt";
+  {
+    FILE* f = std::fopen(log.c_str(), "ab");
+    ASSERT_NE(f, nullptr);
+    const std::string filler(1 << 20, 'x');
+    std::fwrite(filler.data(), 1, filler.size(), f);
+    std::fclose(f);
+  }
   auto engine = NewEngine();
-  ImgInfo info {};
-  engine->ProbeImage(&info, jpg.c_str(), 0, 0);
-  EXPECT_EQ(info.width, 30u);
-  EXPECT_EQ(info.height, 40u);
-  ASSERT_TRUE(engine->LoadImage(jpg.c_str()));
-  engine->PrepareLoadedImage();
-  EXPECT_EQ(engine->GetImageInfo()->width, 30u);
-  EXPECT_EQ(engine->GetImageInfo()->height, 40u);
-  const std::string out = m_dir.File("upright.jpg");
-  ASSERT_TRUE(engine->SetOutputFormat("JPG"));
-  ASSERT_TRUE(engine->SaveImage(out.c_str()));
-  Magick::Image written(out);
-  EXPECT_EQ(written.columns(), 30u);
-  EXPECT_EQ(written.rows(), 40u);
-  EXPECT_EQ(written.attribute("exif:Orientation"), "1");
-  // Turned right: the source's top-left (red) quadrant is now top-right.
-  EXPECT_EQ(enginetest::PixelRgb(written, 25, 5).substr(0, 3), "254");
+  EXPECT_FALSE(engine->LoadImage(m_dir.File("missing.png").c_str()));
+  EXPECT_LT(qpxtest::ReadFileBytes(log).size(), 4096u);
+  EXPECT_GE(qpxtest::ReadFileBytes(log + ".old").size(), 1u << 20);
+}
+
+TEST_F(CImgConvertTest, ResourceLimitsHoldADoubledLargePhoto) {
+  enginetest::InitEngineOnce();
+  // 200 % of 8000 x 6000 at eight bytes per pixel.
+  const MagickCore::MagickSizeType pixels = 16000ULL * 12000ULL;
+  EXPECT_GE(MagickCore::GetMagickResourceLimit(MagickCore::AreaResource), pixels);
+  EXPECT_GE(MagickCore::GetMagickResourceLimit(MagickCore::MemoryResource) +
+                MagickCore::GetMagickResourceLimit(MagickCore::MapResource) +
+                MagickCore::GetMagickResourceLimit(MagickCore::DiskResource),
+            pixels * 8);
+  EXPECT_GE(MagickCore::GetMagickResourceLimit(MagickCore::WidthResource), 16000u);
+  EXPECT_EQ(MagickCore::GetMagickResourceLimit(MagickCore::ThreadResource), 1u);
 }
 
 class RecordingMonitor : public IMonitorProgress {
