@@ -77,6 +77,7 @@ void SendUsageEvent(const std::wstring& category, CqJsonCpp& record) {
 int64_t GetFileSize64(const std::wstring& path) {
   struct stat st {};
   if (path.empty() || ::stat(WideToUtf8Str(path).c_str(), &st) != 0) return 0;
+  if (!S_ISREG(st.st_mode)) return 0;  // a folder has no size of its own
   return static_cast<int64_t>(st.st_size);
 }
 

@@ -6,17 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <unistd.h>
 
 namespace {
 
-// The program folder: QPX_BIN_DIR when set, else "bin" beside the tests' folder.
+// The program folder: QPX_BIN_DIR when set, else the build's.
 std::string BinDir() {
   if (const char* bin = std::getenv("QPX_BIN_DIR"); bin && *bin) return bin;
-  char self[4096] = {};
-  ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-  std::string exe(self, n > 0 ? static_cast<size_t>(n) : 0);
-  return exe.substr(0, exe.rfind('/')) + "/../bin";
+  return QPX_BIN_DIR_DEFAULT;
 }
 
 class ServicesModuleTest : public ::testing::Test {

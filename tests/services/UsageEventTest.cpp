@@ -116,6 +116,8 @@ TEST_F(UsageEventTest, FileParameterFormatAndSize) {
     EXPECT_EQ(parameter.StringAt(L"size"), c.sizeText) << c.file;
   }
   EXPECT_EQ(GetFileSize64(L""), 0);
+  m_dir.Write("folder.d/inner", "x");
+  EXPECT_EQ(GetFileSize64(qpxtest::Widen(m_dir.File("folder.d"))), 0);
 }
 
 TEST_F(UsageEventTest, TransferParameterKeepsTheSourceDensityAsNotChanged) {
