@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -48,16 +49,18 @@ std::string OsPrettyName() {
   return "Linux";
 }
 
-// The desktop's browser, started without a shell; its exit status is not waited for long.
+// The desktop's browser, started without a shell. xdg-open may stay until the browser has
+// the page, so it is reaped on a thread of its own instead of blocking the UI thread.
 bool OpenInBrowser(const std::string& url) {
   const char* argv[] = {"xdg-open", url.c_str(), nullptr};
   pid_t pid = 0;
   if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
     return false;
-  // xdg-open hands over to the browser and exits; reap it so no zombie stays behind.
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  std::thread([pid] {
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }).detach();
+  return true;
 }
 
 }  // namespace
