@@ -387,6 +387,17 @@ Qt::CursorShape BorderCursor(LRESULT hit) {
   }
 }
 
+// A hit code that stands for a resize cursor shape (HTNOWHERE for other shapes).
+LRESULT ShapeHit(Qt::CursorShape shape) {
+  switch (shape) {
+    case Qt::SizeHorCursor: return HTLEFT;
+    case Qt::SizeVerCursor: return HTTOP;
+    case Qt::SizeFDiagCursor: return HTTOPLEFT;
+    case Qt::SizeBDiagCursor: return HTTOPRIGHT;
+    default: return HTNOWHERE;
+  }
+}
+
 Qt::Edges BorderEdges(LRESULT hit) {
   switch (hit) {
     case HTLEFT: return Qt::LeftEdge;
@@ -430,7 +441,8 @@ bool DefWidgetMessage(Window& w, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
         *result = TRUE;
         return true;
       }
-      if (wd && hit != HTCLIENT) wd->setCursor(Qt::ArrowCursor);
+      // Leaving a border: the resize shape must not stay on over the rest of the window.
+      if (wd && BorderEdges(static_cast<LRESULT>(ShapeHit(wd->cursor().shape())))) wd->setCursor(Qt::ArrowCursor);
       return true;
     }
     case WM_SETICON: {

@@ -153,6 +153,7 @@ TEST(WindowFrame, HitTestsDecideBetweenClientAndFrameMessagesAsOnWindows) {
   send(QEvent::MouseButtonPress, {50, 5}, Qt::LeftButton, Qt::LeftButton);  // caption
   send(QEvent::MouseButtonRelease, {50, 5}, Qt::LeftButton, Qt::NoButton);
   send(QEvent::MouseMove, {198, 50}, Qt::NoButton, Qt::NoButton);            // right border
+  EXPECT_EQ(wd->cursor().shape(), Qt::SizeHorCursor);                        // the default handling
   send(QEvent::MouseButtonPress, {50, 50}, Qt::LeftButton, Qt::LeftButton);  // client
   send(QEvent::MouseMove, {198, 50}, Qt::NoButton, Qt::LeftButton);          // dragging: client
   std::vector<UINT> msgs;
@@ -163,8 +164,10 @@ TEST(WindowFrame, HitTestsDecideBetweenClientAndFrameMessagesAsOnWindows) {
   ASSERT_EQ(seen.size(), want.size());
   EXPECT_EQ(seen[0].w, static_cast<WPARAM>(HTCAPTION));
   EXPECT_EQ(LOWORD(seen[1].l), HTRIGHT);
-  EXPECT_EQ(wd->cursor().shape(), Qt::SizeHorCursor);  // the default handling of the border
   EXPECT_EQ(LOWORD(seen[4].l), HTCLIENT);
+  send(QEvent::MouseButtonRelease, {198, 50}, Qt::LeftButton, Qt::NoButton);
+  send(QEvent::MouseMove, {50, 50}, Qt::NoButton, Qt::NoButton);  // back over the client area
+  EXPECT_EQ(wd->cursor().shape(), Qt::ArrowCursor);
   DestroyWindow(h);
 }
 
