@@ -323,6 +323,8 @@ void SHostWnd::OnPaint(HDC) {
                    static_cast<int>(bmp->Height()), QImage::Format_ARGB32_Premultiplied);
       painter->save();
       painter->setCompositionMode(QPainter::CompositionMode_Source);
+      // The host's "alpha" fades the whole window (its back buffer keeps the alpha).
+      if (m_hostAttr.m_translucent && m_hostAttr.m_alpha != 0xFF) painter->setOpacity(m_hostAttr.m_alpha / 255.0);
       QRect r(dirty.left, dirty.top, dirty.Width(), dirty.Height());
       painter->drawImage(r, image, r);
       painter->restore();
@@ -499,6 +501,30 @@ LRESULT SHostWnd::OnHostFocus(UINT uMsg, WPARAM, LPARAM) {
   return 0;
 }
 
+LRESULT SHostWnd::OnNcHitTest(UINT, WPARAM, LPARAM lParam) {
+  POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  ScreenToClient(m_hWnd, &pt);
+  if (m_capture) return HTCLIENT;
+  CRect rc = GetClientRect();
+  if (m_hostAttr.m_resizable && !IsZoomed(m_hWnd)) {
+    // A frameless window is resized from a band along its edges.
+    int band = std::max(4, 4 * GetScale() / 100);
+    bool left = pt.x < rc.left + band, right = pt.x >= rc.right - band;
+    bool top = pt.y < rc.top + band, bottom = pt.y >= rc.bottom - band;
+    if (top && left) return HTTOPLEFT;
+    if (top && right) return HTTOPRIGHT;
+    if (bottom && left) return HTBOTTOMLEFT;
+    if (bottom && right) return HTBOTTOMRIGHT;
+    if (left) return HTLEFT;
+    if (right) return HTRIGHT;
+    if (top) return HTTOP;
+    if (bottom) return HTBOTTOM;
+  }
+  UpdateLayout();
+  SWindow* w = SWindowMgr::GetWindow(m_root->SwndFromPoint(CPoint(pt)));
+  return w ? w->OnNcHitTest(CPoint(pt)) : HTCLIENT;
+}
+
 void SHostWnd::OnGetMinMaxInfo(LPMINMAXINFO info) {
   CSize minSize = m_hostAttr.GetMinSize(GetScale());
   if (minSize.cx > 0) info->ptMinTrackSize.x = minSize.cx;
@@ -566,6 +592,7 @@ BOOL SHostWnd::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM 
   MESSAGE_HANDLER_EX(WM_MOUSELEAVE, OnMouseLeave)
   MESSAGE_RANGE_HANDLER_EX(WM_KEYFIRST, WM_KEYLAST, OnKeyEvent)
   MESSAGE_HANDLER_EX(WM_SETCURSOR, OnSetCursor)
+  MESSAGE_HANDLER_EX(WM_NCHITTEST, OnNcHitTest)
   if (uMsg == WM_SETFOCUS || uMsg == WM_KILLFOCUS) SOUI_RUN_HANDLER(lResult = OnHostFocus(uMsg, wParam, lParam))
   if (uMsg == WM_CAPTURECHANGED) {
     if (reinterpret_cast<HWND>(lParam) != m_hWnd) m_capture = 0;

@@ -667,6 +667,21 @@ void SWindow::BeforePaintEx(IRenderTarget* rt) {
   rt->SetTextColor(m_style.GetTextColor(index));
 }
 
+void SWindow::BeforePaint(IRenderTarget* rt, SPainter& painter) {
+  int index = SState2Index(m_dwState);
+  if (IFont* font = m_style.GetTextFont(index, GetScale())) {
+    IRenderObj* old = nullptr;
+    rt->SelectObject(font, &old);
+    painter.oldFont.Attach(old);
+  }
+  painter.oldTextColor = rt->SetTextColor(m_style.GetTextColor(index));
+}
+
+void SWindow::AfterPaint(IRenderTarget* rt, SPainter& painter) {
+  if (painter.oldFont) rt->SelectObject(painter.oldFont);
+  if (painter.oldTextColor != CR_INVALID) rt->SetTextColor(painter.oldTextColor);
+}
+
 void SWindow::DrawText(IRenderTarget* rt, const wchar_t* text, int len, LPRECT rect, UINT format) {
   rt->DrawText(text, len, rect, format);
 }
@@ -704,9 +719,11 @@ BOOL SWindow::OnEraseBkgnd(IRenderTarget* rt) {
 void SWindow::OnPaint(IRenderTarget* rt) {
   SStringW text = GetWindowText();
   if (!text.IsEmpty()) {
-    BeforePaintEx(rt);
+    SPainter painter;
+    BeforePaint(rt, painter);
     CRect rc = GetChildrenLayoutRect();
     DrawText(rt, text.c_str(), text.GetLength(), rc, GetTextAlign());
+    AfterPaint(rt, painter);
   }
   DrawFocus(rt);
 }

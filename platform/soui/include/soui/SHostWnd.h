@@ -137,6 +137,7 @@ class SHostWnd : public SNativeWnd, public ISwndContainer, public IAcceleratorMg
   LRESULT OnKeyEvent(UINT uMsg, WPARAM wParam, LPARAM lParam);
   LRESULT OnSetCursor(UINT uMsg, WPARAM wParam, LPARAM lParam);
   LRESULT OnHostFocus(UINT uMsg, WPARAM wParam, LPARAM lParam);
+  LRESULT OnNcHitTest(UINT uMsg, WPARAM wParam, LPARAM lParam);
   void OnGetMinMaxInfo(LPMINMAXINFO info);
   void UpdateHover(CPoint pt, WPARAM keys);
   void AutoSizeToContent();

@@ -9,7 +9,6 @@ namespace SOUI {
 class SStatic : public SWindow {
   SOUI_CLASS_NAME(SStatic, SWindow, L"text")
  public:
-  SStatic() { m_bMsgTransparent = TRUE; }
 };
 
 }  // namespace SOUI

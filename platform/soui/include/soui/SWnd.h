@@ -35,6 +35,12 @@ enum { GSW_FIRSTCHILD = 0, GSW_LASTCHILD, GSW_PREVSIBLING, GSW_NEXTSIBLING, GSW_
 // Gravity values for linear layouts.
 enum { G_Undefined = -1, G_Left = 0, G_Top = 0, G_Center = 1, G_Right = 2, G_Bottom = 2 };
 
+// The font and text colour a control's painting replaced.
+struct SPainter {
+  SAutoRefPtr<IRenderObj> oldFont;
+  COLORREF oldTextColor = CR_INVALID;
+};
+
 struct SwndToolTipInfo {
   SWND swnd = 0;
   DWORD dwCookie = 0;
@@ -156,6 +162,9 @@ class SWindow : public TObjRefImpl<SObject>, public ITrCtxProvider {
   // The cursor the control wants at pt; FALSE leaves the host's arrow.
   virtual BOOL OnSetCursor(const CPoint& pt);
   virtual UINT OnGetDlgCode() const { return 0; }
+  // What the host window answers to WM_NCHITTEST over this control (HTCAPTION drags the
+  // host); HTCLIENT by default.
+  virtual LRESULT OnNcHitTest(CPoint pt) { return HTCLIENT; }
 
   // --- timers (delivered as WM_TIMER2 with the id) ---
   BOOL SetTimer(char id, UINT elapse);
@@ -199,6 +208,9 @@ class SWindow : public TObjRefImpl<SObject>, public ITrCtxProvider {
   virtual void RedrawRegion(IRenderTarget* rt, const CRect& clip);
   // The font and text colour of the current state, as before painting.
   void BeforePaintEx(IRenderTarget* rt);
+  // As BeforePaintEx, keeping what was selected in painter for AfterPaint to restore.
+  void BeforePaint(IRenderTarget* rt, struct SPainter& painter);
+  void AfterPaint(IRenderTarget* rt, struct SPainter& painter);
   virtual void DrawText(IRenderTarget* rt, const wchar_t* text, int len, LPRECT rect, UINT format);
   virtual void DrawFocus(IRenderTarget* rt);
   UINT GetTextAlign() const { return m_style.GetTextAlign(); }

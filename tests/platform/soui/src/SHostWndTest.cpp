@@ -254,6 +254,36 @@ TEST_F(HostTest, MissingLayoutCreatesNoWindow) {
   EXPECT_EQ(m_host->Create(), nullptr);
 }
 
+// A control that drags its host, as a caption does.
+class CaptionLike : public SWindow {
+  SOUI_CLASS_NAME(CaptionLike, SWindow, L"captionlike")
+ public:
+  LRESULT OnNcHitTest(CPoint) override { return HTCAPTION; }
+};
+
+TEST_F(HostTest, NonClientHitTestsGiveResizeBandsAndAskTheControl) {
+  Create(L"LAYOUT:RESIZABLE");
+  auto* caption = new CaptionLike;
+  m_host->GetRoot()->InsertChild(caption);
+  m_host->UpdateLayout();
+  caption->Move(20, 20, 50, 20);  // holds until the next layout pass
+  HWND hwnd = m_host->GetHwnd();
+  auto hit = [&](int x, int y) {
+    POINT pt{x, y};
+    ClientToScreen(hwnd, &pt);
+    return SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
+  };
+  EXPECT_EQ(hit(1, 1), HTTOPLEFT);
+  EXPECT_EQ(hit(198, 50), HTRIGHT);
+  EXPECT_EQ(hit(100, 98), HTBOTTOM);
+  EXPECT_EQ(hit(30, 30), HTCAPTION);
+  EXPECT_EQ(hit(100, 60), HTCLIENT);
+  MINMAXINFO info{};
+  SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.ptMinTrackSize.x, 150);
+  EXPECT_EQ(info.ptMinTrackSize.y, 80);
+}
+
 TEST(SAcceleratorTest, ParsesKeyTexts) {
   EXPECT_EQ(SAccelerator::TranslateAccelKey(L"ctrl+a"), static_cast<DWORD>(MAKELONG('A', kAccCtrl)));
   EXPECT_EQ(SAccelerator::TranslateAccelKey(L"Ctrl+Shift+F12"), static_cast<DWORD>(MAKELONG(VK_F12, kAccCtrl | kAccShift)));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "SouiTestEnv.h"
+#include "soui/SComponents.h"
 #include "soui/SStockCtrls.h"
 
 namespace {
@@ -327,6 +328,27 @@ TEST_F(SWndTest, HitTestingFindsTheTopmostDeepestVisibleControl) {
   EXPECT_EQ(at(70, 70), m_root->FindChildByName(L"back"));    // not the hidden one
   EXPECT_EQ(at(150, 50), m_root.get());
   EXPECT_EQ(at(250, 50), nullptr);
+}
+
+TEST_F(SWndTest, TextIsTranslatedInItsContextAndAgainWhenTheLanguageChanges) {
+  SAutoRefPtr<ITranslatorMgr> translator;
+  translator.Attach(CreateTranslatorMgr());
+  App()->SetTranslator(translator);
+  Build(R"(<root trCtx="dlg"><text name="t" text="确定"/><text name="raw" text="取消"/></root>)");
+  SWindow* t = m_root->FindChildByName(L"t");
+  EXPECT_EQ(t->GetWindowText(), SStringW(L"确定"));  // no table: as written
+  pugi::xml_document doc;
+  doc.load_string(R"(<language name="en" guid="{e}"><context name="dlg"><message><source>确定</source>
+      <translation>OK</translation></message></context></language>)");
+  SAutoRefPtr<ITranslator> table;
+  translator->CreateTranslator(&table);
+  table->Load(doc.child("language"));
+  translator->InstallTranslator(table);
+  m_root->SSendMessage(UM_SETLANGUAGE);
+  EXPECT_EQ(t->GetWindowText(), SStringW(L"OK"));
+  EXPECT_EQ(t->GetWindowText(TRUE), SStringW(L"确定"));
+  EXPECT_EQ(m_root->FindChildByName(L"raw")->GetWindowText(), SStringW(L"取消"));
+  App()->SetTranslator(nullptr);
 }
 
 }  // namespace
