@@ -49,6 +49,7 @@ class HostWidget : public QWidget {
   void keyPressEvent(QKeyEvent* ev) override;
   void keyReleaseEvent(QKeyEvent* ev) override;
   void inputMethodEvent(QInputMethodEvent* ev) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
   void focusInEvent(QFocusEvent* ev) override;
   void focusOutEvent(QFocusEvent* ev) override;
   void closeEvent(QCloseEvent* ev) override;
@@ -77,6 +78,9 @@ class HostWidget : public QWidget {
   bool screenWatched_ = false;
   int lastDpi_ = 0;
 };
+
+// The caret rectangle of the calling thread when it belongs to hwnd (input.cpp).
+bool CaretRectOf(HWND hwnd, RECT* rect);
 
 // Key translation (input.cpp).
 UINT VirtualKeyFromQt(int key);

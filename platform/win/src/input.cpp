@@ -4,6 +4,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QInputMethod>
 #include <QStyleHints>
 #include <QWidget>
 
@@ -273,6 +274,63 @@ BOOL TrackMouseEvent(LPTRACKMOUSEEVENT tme) {
     return FALSE;
   }
   if (tme->dwFlags & TME_LEAVE) w->trackLeave = !(tme->dwFlags & TME_CANCEL);
+  return TRUE;
+}
+
+namespace {
+
+struct Caret {
+  HWND hwnd = nullptr;
+  RECT rect{0, 0, 0, 0};
+};
+thread_local Caret t_caret;
+
+void TellInputMethod() {
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (QInputMethod* im = app->inputMethod()) im->update(Qt::ImCursorRectangle);
+}
+
+}  // namespace
+
+namespace winimpl {
+
+bool CaretRectOf(HWND hwnd, RECT* rect) {
+  if (!t_caret.hwnd || t_caret.hwnd != hwnd) return false;
+  *rect = t_caret.rect;
+  return true;
+}
+
+}  // namespace winimpl
+
+BOOL CreateCaret(HWND hwnd, HBITMAP, int width, int height) {
+  if (!IsWindow(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  t_caret.hwnd = hwnd;
+  t_caret.rect = RECT{0, 0, width > 0 ? width : 1, height > 0 ? height : 1};
+  TellInputMethod();
+  return TRUE;
+}
+
+BOOL DestroyCaret() {
+  if (!t_caret.hwnd) return FALSE;
+  t_caret = Caret();
+  return TRUE;
+}
+
+BOOL SetCaretPos(int x, int y) {
+  if (!t_caret.hwnd) return FALSE;
+  LONG w = t_caret.rect.right - t_caret.rect.left, h = t_caret.rect.bottom - t_caret.rect.top;
+  t_caret.rect = RECT{x, y, x + w, y + h};
+  TellInputMethod();
+  return TRUE;
+}
+
+BOOL GetCaretPos(LPPOINT point) {
+  if (!t_caret.hwnd || !point) return FALSE;
+  point->x = t_caret.rect.left;
+  point->y = t_caret.rect.top;
   return TRUE;
 }
 

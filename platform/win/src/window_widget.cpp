@@ -269,6 +269,13 @@ void HostWidget::inputMethodEvent(QInputMethodEvent* ev) {
   ev->accept();
 }
 
+QVariant HostWidget::inputMethodQuery(Qt::InputMethodQuery query) const {
+  RECT rc;
+  if (query == Qt::ImCursorRectangle && hwnd_ && CaretRectOf(hwnd_, &rc))
+    return QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+  return QWidget::inputMethodQuery(query);
+}
+
 void HostWidget::focusInEvent(QFocusEvent*) {
   if (!hwnd_) return;
   if (NoteFocus(hwnd_, true)) CallProc(hwnd_, WM_SETFOCUS, 0, 0);

@@ -104,6 +104,11 @@ class SHostWnd : public SNativeWnd, public ISwndContainer, public IAcceleratorMg
   BOOL RegisterDragDrop(SWND swnd, IDropTarget* target) override;
   BOOL RevokeDragDrop(SWND swnd) override;
   void UpdateTooltip() override;
+  BOOL OnCreateCaret(SWND swnd, int width, int height) override {
+    return m_hWnd && ::CreateCaret(m_hWnd, nullptr, width, height);
+  }
+  BOOL OnSetCaretPos(int x, int y) override { return ::SetCaretPos(x, y); }
+  BOOL OnDestroyCaret() override { return ::DestroyCaret(); }
   BOOL SetSwndTimer(SWND swnd, char id, UINT elapse) override;
   BOOL KillSwndTimer(SWND swnd, char id) override;
 

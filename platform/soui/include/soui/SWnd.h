@@ -166,6 +166,11 @@ class SWindow : public TObjRefImpl<SObject>, public ITrCtxProvider {
   // host); HTCLIENT by default.
   virtual LRESULT OnNcHitTest(CPoint pt) { return HTCLIENT; }
 
+  // --- caret (host client coordinates) ---
+  BOOL CreateCaret(int width, int height) { return m_pContainer && m_pContainer->OnCreateCaret(m_swnd, width, height); }
+  BOOL SetCaretPos(int x, int y) { return m_pContainer && m_pContainer->OnSetCaretPos(x, y); }
+  BOOL DestroyCaret() { return m_pContainer && m_pContainer->OnDestroyCaret(); }
+
   // --- timers (delivered as WM_TIMER2 with the id) ---
   BOOL SetTimer(char id, UINT elapse);
   BOOL KillTimer(char id);

@@ -40,6 +40,11 @@ struct ISwndContainer {
   virtual BOOL RevokeDragDrop(SWND swnd) { return FALSE; }
   // The control under the cursor may have a new tip.
   virtual void UpdateTooltip() {}
+  // The caret of the focused control (host client coordinates); the input method places its
+  // candidate window there.
+  virtual BOOL OnCreateCaret(SWND swnd, int width, int height) { return FALSE; }
+  virtual BOOL OnSetCaretPos(int x, int y) { return FALSE; }
+  virtual BOOL OnDestroyCaret() { return FALSE; }
   // Timers of controls run on the host window: FALSE when the host has no window.
   virtual BOOL SetSwndTimer(SWND swnd, char id, UINT elapse) = 0;
   virtual BOOL KillSwndTimer(SWND swnd, char id) = 0;

@@ -119,3 +119,11 @@ HWND GetCapture();
 BOOL TrackMouseEvent(LPTRACKMOUSEEVENT tme);
 
 UINT GetDoubleClickTime();
+
+// The caret: one per thread, in its window's client coordinates. Nothing is drawn here (the
+// toolkit's edit controls draw their own); the input method places its candidate window at
+// the caret, as Windows input methods do. FALSE without a caret.
+BOOL CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height);
+BOOL DestroyCaret();
+BOOL SetCaretPos(int x, int y);
+BOOL GetCaretPos(LPPOINT point);

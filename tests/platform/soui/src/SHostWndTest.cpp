@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QRect>
+#include <QVariant>
+#include <QWidget>
+
 #include "SouiTestEnv.h"
 
 namespace {
@@ -282,6 +286,21 @@ TEST_F(HostTest, NonClientHitTestsGiveResizeBandsAndAskTheControl) {
   SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
   EXPECT_EQ(info.ptMinTrackSize.x, 150);
   EXPECT_EQ(info.ptMinTrackSize.y, 80);
+}
+
+TEST_F(HostTest, TheCaretRectangleIsAnsweredToTheInputMethod) {
+  Create();
+  SWindow* inner = Child(L"inner");
+  ASSERT_TRUE(inner->CreateCaret(2, 16));
+  ASSERT_TRUE(inner->SetCaretPos(30, 12));
+  POINT pt{};
+  EXPECT_TRUE(GetCaretPos(&pt));
+  EXPECT_EQ(CPoint(pt), CPoint(30, 12));
+  QWidget* widget = WinGetWidget(m_host->GetHwnd());
+  ASSERT_TRUE(widget);
+  EXPECT_EQ(widget->inputMethodQuery(Qt::ImCursorRectangle).toRect(), QRect(30, 12, 2, 16));
+  inner->DestroyCaret();
+  EXPECT_FALSE(GetCaretPos(&pt));
 }
 
 TEST(SAcceleratorTest, ParsesKeyTexts) {
