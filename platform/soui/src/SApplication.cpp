@@ -36,7 +36,7 @@ SApplication::SApplication(IRenderFactory* renderFactory, HINSTANCE instance, co
   (void)imeApp;  // input methods reach every host the same way here
   g_app = this;
   if (m_renderFactory) m_renderFactory->SetIconReader(&ReadIcon);
-  m_msgLoop.Attach(new SMessageLoop);
+  m_msgLoop.Attach(new SMessageLoop(true));
   m_systemSkins.Attach(new SSkinPool);
   registrar.RegisterWindows(this);
   registrar.RegisterSkins(this);

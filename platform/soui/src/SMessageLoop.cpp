@@ -50,10 +50,10 @@ int SMessageLoop::Run() {
   if (t_running.empty()) WinAddMessageFilter(&DispatchToInnermost, nullptr);
   AddRef();  // the loop object must outlive its own run
   WinModalLoop loop;
-  m_loop = &loop;
+  m_loop = m_mainLoop ? nullptr : &loop;
   m_running = true;
   t_running.push_back(this);
-  int code = loop.Run();
+  int code = m_mainLoop ? WinRunMessageLoop() : loop.Run();
   t_running.erase(std::remove(t_running.begin(), t_running.end(), this), t_running.end());
   m_running = false;
   m_loop = nullptr;
@@ -63,6 +63,10 @@ int SMessageLoop::Run() {
 }
 
 void SMessageLoop::Quit(int code) {
+  if (m_mainLoop) {
+    PostQuitMessage(code);
+    return;
+  }
   if (m_loop) {
     m_loop->Exit(code);
     return;

@@ -16,6 +16,9 @@ struct IMessageFilter {
 
 class SMessageLoop : public TObjRefImpl<IObjRef> {
  public:
+  // The application's main loop is the thread's outermost loop: PostQuitMessage ends it and
+  // its Quit posts the quit. Other loops (modal dialogs) end by Quit alone.
+  explicit SMessageLoop(bool mainLoop = false) : m_mainLoop(mainLoop) {}
   ~SMessageLoop() override;
   BOOL AddMessageFilter(IMessageFilter* filter);
   BOOL RemoveMessageFilter(IMessageFilter* filter);
@@ -31,6 +34,7 @@ class SMessageLoop : public TObjRefImpl<IObjRef> {
 
  private:
   std::vector<IMessageFilter*> m_filters;
+  bool m_mainLoop;
   bool m_running = false;
   WinModalLoop* m_loop = nullptr;
   bool m_quitEarly = false;

@@ -176,3 +176,7 @@ struct IRenderTarget;
 #define MSG_WM_DISPLAYCHANGE(func) \
   if (uMsg == WM_DISPLAYCHANGE) SOUI_RUN_HANDLER(func((UINT)wParam, CSize(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))); lResult = 0)
 // HRESULT OnSetScale(UINT, WPARAM scale, LPARAM) style handlers: use MESSAGE_HANDLER_EX.
+
+// Native child controls do not exist in this toolkit: reflecting their notifications back to
+// them is a no-op entry, kept so that message maps read as they do on Windows.
+#define REFLECT_NOTIFICATIONS_EX()

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "SouiTestEnv.h"
+#include <QImage>
+
+#include "soui/SHostWnd.h"
 #include "soui/SSkin.h"
 
 namespace {
@@ -73,6 +76,41 @@ TEST_F(ApplicationTest, SkinsAtAnotherScaleAreScaledCopies) {
   EXPECT_EQ(normal->GetSkinSize().cx, 10);
   EXPECT_EQ(big->GetSkinSize().cx, 15);
   EXPECT_EQ(big->GetStates(), 4);
+}
+
+TEST_F(ApplicationTest, SystemSkinsComeFromTheSystemResources) {
+  EXPECT_FALSE(GETSKIN(L"_sys_test", 100));
+  SAutoRefPtr<IResProvider> provider;
+  provider.Attach(new SResProviderPE);
+  EXPECT_TRUE(App()->LoadSystemNamedResource(provider));
+  EXPECT_TRUE(GETSKIN(L"_sys_test", 100));
+}
+
+TEST_F(ApplicationTest, IconsAreDrawnFromTheProgramsHandles) {
+  QImage image(4, 4, QImage::Format_ARGB32);
+  image.fill(QColor(0, 0, 255));
+  HICON icon = WinIconFromImage(image);
+  SAutoRefPtr<IRenderTarget> rt;
+  App()->GetRenderFactory()->CreateRenderTarget(&rt, 8, 8);
+  EXPECT_EQ(rt->DrawIconEx(2, 2, icon, 0, 0, 0), S_OK);
+  const DWORD* px = static_cast<const DWORD*>(rt->GetBitmap()->GetPixelBits());
+  EXPECT_EQ(px[3 * 8 + 3], 0xFF0000FFu);
+  EXPECT_EQ(px[0], 0u);
+  DestroyIcon(icon);
+  EXPECT_NE(rt->DrawIconEx(0, 0, icon, 0, 0, 0), S_OK);
+}
+
+TEST_F(ApplicationTest, RunEndsWhenTheMainWindowIsGoneOrWithTheQuitCode) {
+  SHostWnd main(L"LAYOUT:HOST_INPUT");
+  ASSERT_TRUE(main.Create());
+  main.PostMessage(WM_CLOSE);  // the default handling destroys the window
+  EXPECT_EQ(App()->Run(main.GetHwnd()), 0);
+  EXPECT_FALSE(main.GetHwnd());
+
+  SHostWnd second(L"LAYOUT:HOST_INPUT");
+  ASSERT_TRUE(second.Create());
+  PostQuitMessage(5);
+  EXPECT_EQ(App()->Run(second.GetHwnd()), 5);
 }
 
 }  // namespace
