@@ -254,6 +254,11 @@ void SHostWnd::OnDestroy() {
   m_tipText.Empty();
   for (auto& entry : m_dropTargets) entry.second->Release();
   m_dropTargets.clear();
+  if (m_dropDispatcher) {
+    // The window's registration goes with the window; a new window registers a new one.
+    m_dropDispatcher->Release();
+    m_dropDispatcher = nullptr;
+  }
   m_root->SSendMessage(WM_DESTROY);
   m_root->DestroyAllChildren();
   m_capture = m_focus = m_focusSaved = m_hover = 0;
@@ -404,10 +409,7 @@ void SHostWnd::UpdateTooltip() {
   if (!m_tooltip) return;
   SwndToolTipInfo info;
   SWindow* hover = SWindowMgr::GetWindow(m_hover);
-  POINT pt{0, 0};
-  GetCursorPos(&pt);
-  ScreenToClient(m_hWnd, &pt);
-  if (hover && hover->UpdateToolTip(CPoint(pt), info)) {
+  if (hover && hover->UpdateToolTip(m_lastMouse, info)) {
     TIPID id{info.swnd, info.dwCookie};
     if (id != m_tipId || info.strTip != m_tipText) {
       m_tipId = id;
@@ -425,6 +427,7 @@ LRESULT SHostWnd::OnMouseEvent(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   UpdateLayout();
   CPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
   if (uMsg == WM_MOUSEMOVE) {
+    m_lastMouse = pt;
     UpdateHover(pt, wParam);
     UpdateTooltip();
   }
@@ -564,6 +567,8 @@ BOOL SHostWnd::RegisterDragDrop(SWND swnd, IDropTarget* target) {
   m_dropTargets[swnd] = target;
   return TRUE;
 }
+
+IDropTarget* SHostWnd::GetDropDispatcher() const { return m_dropDispatcher; }
 
 BOOL SHostWnd::RevokeDragDrop(SWND swnd) {
   auto it = m_dropTargets.find(swnd);

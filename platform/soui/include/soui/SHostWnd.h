@@ -121,6 +121,9 @@ class SHostWnd : public SNativeWnd, public ISwndContainer, public IAcceleratorMg
   }
   void UnregisterAccelerators(IAcceleratorTarget* target) override { m_accelerators.UnregisterAccelerators(target); }
 
+  // The target the host registered with its window for its controls' drop targets (null
+  // before the first registration).
+  IDropTarget* GetDropDispatcher() const;
   // Moves the windowless focus to the next (or previous) focusable control in tree order.
   void MoveFocus(BOOL forward);
   // The host's window-message map; derived hosts chain to it.
@@ -156,6 +159,7 @@ class SHostWnd : public SNativeWnd, public ISwndContainer, public IAcceleratorMg
   SWND m_focus = 0;
   SWND m_focusSaved = 0;
   SWND m_hover = 0;
+  CPoint m_lastMouse;  // client coordinates of the last mouse move
   IToolTip* m_tooltip = nullptr;
   TIPID m_tipId;
   SStringW m_tipText;

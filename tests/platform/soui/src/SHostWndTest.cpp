@@ -303,6 +303,63 @@ TEST_F(HostTest, TheCaretRectangleIsAnsweredToTheInputMethod) {
   EXPECT_FALSE(GetCaretPos(&pt));
 }
 
+// Counts what a control's drop target is told.
+class CountingDropTarget : public IDropTarget {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override {
+    ++enters;
+    *effect = DROPEFFECT_COPY;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
+    *effect = DROPEFFECT_COPY;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DragLeave() override {
+    ++leaves;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Drop(IDataObject*, DWORD, POINTL, DWORD* effect) override {
+    ++drops;
+    *effect = DROPEFFECT_COPY;
+    return S_OK;
+  }
+  ULONG refs = 1;
+  int enters = 0, leaves = 0, drops = 0;
+};
+
+TEST_F(HostTest, DropsGoToTheTargetOfTheControlUnderThePointerOrItsAncestor) {
+  Create();
+  CountingDropTarget onRight;
+  ASSERT_TRUE(m_host->RegisterDragDrop(Child(L"right")->GetSwnd(), &onRight));
+  EXPECT_EQ(onRight.refs, 2u);
+  // The host registered its dispatcher with the window: drive it as the layer would.
+  HWND hwnd = m_host->GetHwnd();
+  auto screen = [&](int x, int y) {
+    POINT pt{x, y};
+    ClientToScreen(hwnd, &pt);
+    return POINTL{pt.x, pt.y};
+  };
+  IDropTarget* dispatcher = m_host->GetDropDispatcher();
+  ASSERT_TRUE(dispatcher);
+  DWORD effect = 0;
+  dispatcher->DragEnter(nullptr, 0, screen(20, 20), &effect);  // over "left": no target
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+  dispatcher->DragOver(0, screen(120, 20), &effect);  // over "inner", a child of "right"
+  EXPECT_EQ(onRight.enters, 1);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
+  dispatcher->Drop(nullptr, 0, screen(130, 30), &effect);
+  EXPECT_EQ(onRight.drops, 1);
+  EXPECT_TRUE(m_host->RevokeDragDrop(Child(L"right")->GetSwnd()));
+  EXPECT_EQ(onRight.refs, 1u);
+}
+
 TEST(SAcceleratorTest, ParsesKeyTexts) {
   EXPECT_EQ(SAccelerator::TranslateAccelKey(L"ctrl+a"), static_cast<DWORD>(MAKELONG('A', kAccCtrl)));
   EXPECT_EQ(SAccelerator::TranslateAccelKey(L"Ctrl+Shift+F12"), static_cast<DWORD>(MAKELONG(VK_F12, kAccCtrl | kAccShift)));
