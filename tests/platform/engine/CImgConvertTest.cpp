@@ -211,6 +211,44 @@ TEST_F(CImgConvertTest, ProbeFailsCleanlyOnWhatItCannotRead) {
   EXPECT_NE(std::string(engine->GetLastErrorText()).find("BPG"), std::string::npos);
 }
 
+// A small EMF picture: a red filled rectangle over the whole 99 x 49 bounds.
+std::string RedRectangleEmf() {
+  std::string records;
+  const auto put = [](std::string& out, std::initializer_list<uint32_t> words) {
+    for (const uint32_t w : words) {
+      for (int i = 0; i < 4; ++i) out += static_cast<char>((w >> (8 * i)) & 0xFF);
+    }
+  };
+  put(records, {39, 24, 1, 0, 0x000000FF, 0});  // solid red brush as object 1
+  put(records, {37, 12, 1});                    // select it
+  put(records, {43, 24, 0, 0, 99, 49});         // rectangle
+  put(records, {14, 20, 0, 16, 20});            // end of file
+  std::string header;
+  // Type, size, bounds (pixels), frame (0.01 mm), " EMF", version, bytes, records, handles
+  // (16 bits) with a reserved 16-bit field, description, palette, device size, millimetres.
+  put(header, {1, 88, 0, 0, 99, 49, 0, 0, 2645, 1322, 0x464D4520, 0x10000,
+               static_cast<uint32_t>(88 + records.size()), 5, 2, 0, 0, 0, 1920, 1080, 508, 286});
+  return header + records;
+}
+
+TEST_F(CImgConvertTest, EmfIsRenderedThroughSvg) {
+  const std::string emf = m_dir.Write("picture.emf", RedRectangleEmf());
+  ASSERT_EQ(qpxtest::ReadFileBytes(emf).size(), 88u + 80u);
+  const std::string out = m_dir.File("picture.png");
+  auto engine = NewEngine();
+  ImgInfo info {};
+  engine->ProbeImage(&info, emf.c_str(), 0, 0);
+  ASSERT_EQ(info.failed, 0) << engine->GetLastErrorText();
+  ASSERT_TRUE(engine->LoadImage(emf.c_str())) << engine->GetLastErrorText();
+  EXPECT_EQ(engine->GetImageInfo()->width, info.width);
+  ASSERT_TRUE(engine->SetOutputFormat("PNG"));
+  ASSERT_TRUE(engine->SaveImage(out.c_str()));
+  Magick::Image written(out);
+  EXPECT_NEAR(static_cast<double>(written.columns()), 99, 1);
+  EXPECT_NEAR(static_cast<double>(written.rows()), 49, 1);
+  EXPECT_EQ(enginetest::PixelRgb(written, 50, 25), "255,0,0");
+}
+
 TEST_F(CImgConvertTest, ErrorTextIsEmptyUntilAFailureAndValidUtf8After) {
   auto engine = NewEngine();
   EXPECT_STREQ(engine->GetLastErrorText(), "");

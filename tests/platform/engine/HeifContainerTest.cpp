@@ -223,6 +223,25 @@ TEST(HeifContainerTest, SurvivesTruncatedAndCorruptedFiles) {
   EXPECT_GT(parsed, 100);  // the flips also reach the parts that are only read, not checked
 }
 
+TEST(HeifContainerTest, EngineLoadSurvivesCorruptedSmallFile) {
+  // The small file reaches the decoder in most cases, so flips there exercise libheif too.
+  qpxtest::TempDir dir;
+  std::mt19937 random(11);
+  const std::string path = dir.File("fuzz.heic");
+  for (int round = 0; round < 500; ++round) {
+    std::string bytes = NalLengthZero();
+    for (int i = 1 + static_cast<int>(random() % 6); i > 0; --i) {
+      const size_t at = random() % bytes.size();
+      bytes[at] = static_cast<char>(bytes[at] ^ (1 << (random() % 8)));
+    }
+    dir.Write("fuzz.heic", bytes);
+    auto engine = enginetest::NewEngine();
+    if (!engine->LoadImage(path.c_str())) {
+      EXPECT_STRNE(engine->GetLastErrorText(), "");
+    }
+  }
+}
+
 TEST(HeifContainerTest, EngineProbeSurvivesCorruptedFiles) {
   qpxtest::TempDir dir;
   std::mt19937 random(7);
