@@ -7,6 +7,7 @@
 #include <libheif/heif.h>
 
 #include <memory>
+#include <thread>
 
 namespace tkm {
 namespace {
@@ -103,9 +104,12 @@ void ReadColourProfile(heif_image_handle* handle, HeifMetadata& meta) {
     meta.icc.clear();
 }
 
+// libheif may decode grid tiles on threads of its own; observers are only ever called on the
+// thread that drives the engine, so reports from elsewhere are dropped.
 struct ProgressBridge {
   const HeifProgressFn* fn { nullptr };
   int max { 0 };
+  std::thread::id owner { std::this_thread::get_id() };
 };
 
 }  // namespace
@@ -233,7 +237,8 @@ bool DecodeHeif(std::string& file, HeifPicture& picture, bool keepPlanes, const 
     if (progress) {
       options->progress_user_data = &bridge;
       options->start_progress = [](heif_progress_step, int max, void* user) {
-        static_cast<ProgressBridge*>(user)->max = max;
+        auto* b = static_cast<ProgressBridge*>(user);
+      if (std::this_thread::get_id() == b->owner) b->max = max;
       };
       options->on_progress = [](heif_progress_step, int done, void* user) {
         auto* b = static_cast<ProgressBridge*>(user);
