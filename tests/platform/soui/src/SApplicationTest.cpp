@@ -78,6 +78,26 @@ TEST_F(ApplicationTest, SkinsAtAnotherScaleAreScaledCopies) {
   EXPECT_EQ(big->GetStates(), 4);
 }
 
+// A 6x6 blue image with a red 2x2 top-left corner, as a nine-grid with 2-pixel margins.
+TEST_F(ApplicationTest, FrameSkinsKeepCornersAndScaleThemWithTheSkin) {
+  pugi::xml_document doc;
+  doc.load_string(R"(<skin><imgframe name="frame_test" src="PNG:frame" margin="2,2,2,2"/></skin>)");
+  App()->GetUiDef()->GetSkinPool()->LoadSkins(doc.first_child());
+  for (int scale : {100, 200}) {
+    ISkinObj* skin = GETSKIN(L"frame_test", scale);
+    ASSERT_TRUE(skin);
+    SAutoRefPtr<IRenderTarget> rt;
+    App()->GetRenderFactory()->CreateRenderTarget(&rt, 40, 40);
+    CRect rc(0, 0, 40, 40);
+    skin->DrawByState(rt, &rc, WndState_Normal);
+    const DWORD* px = static_cast<const DWORD*>(rt->GetBitmap()->GetPixelBits());
+    int corner = 2 * scale / 100;  // the corner grows with the skin's scale, not with the rectangle
+    EXPECT_EQ(px[(corner - 1) * 40 + corner - 1], 0xFFFF0000u) << scale;
+    EXPECT_EQ(px[corner * 40 + corner + 1], 0xFF0000FFu) << scale;
+    EXPECT_EQ(px[20 * 40 + 20], 0xFF0000FFu) << scale;
+  }
+}
+
 TEST_F(ApplicationTest, SystemSkinsComeFromTheSystemResources) {
   EXPECT_FALSE(GETSKIN(L"_sys_test", 100));
   SAutoRefPtr<IResProvider> provider;

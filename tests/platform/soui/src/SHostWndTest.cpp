@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPixmap>
 #include <QRect>
 #include <QVariant>
 #include <QWidget>
@@ -73,6 +75,17 @@ TEST_F(HostTest, BuildsItsTreeFromTheLayoutAndFillsTheWindow) {
   wchar_t title[32] = {};
   GetWindowTextW(m_host->GetHwnd(), title, 32);
   EXPECT_STREQ(title, L"input");
+}
+
+TEST_F(HostTest, PaintsItsTreeIntoTheWindow) {
+  Create();
+  Child(L"inner")->SetAttribute(L"colorBkgnd", L"#FF0000", FALSE);
+  HWND hwnd = m_host->GetHwnd();
+  ShowWindow(hwnd, SW_SHOWNA);
+  const QImage shot = WinGetWidget(hwnd)->grab().toImage();
+  ASSERT_EQ(shot.size(), QSize(200, 100));
+  EXPECT_EQ(shot.pixelColor(5, 5), QColor(255, 255, 255));  // the root's background
+  EXPECT_EQ(shot.pixelColor(120, 20), QColor(255, 0, 0));   // "inner"
 }
 
 TEST_F(HostTest, HoverFollowsThePointerAndFiresEnterAndLeave) {
