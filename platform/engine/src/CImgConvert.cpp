@@ -8,6 +8,7 @@
 #include "HeifDecoder.h"
 #include "JpegPlaneWriter.h"
 #include "LivpReader.h"
+#include "ProgressScale.h"
 #include "RawDecoder.h"
 #include "TextUtil.h"
 
@@ -157,15 +158,8 @@ void CImgConvert::Report(const char* tag, long long done, unsigned long long tot
   }
   const auto it = m_monitors.find(stage);
   if (it == m_monitors.end()) return;
-  unsigned long long d = done < 0 ? 0 : static_cast<unsigned long long>(done);
-  unsigned long long t = total;
-  while (t > INT32_MAX) {
-    t >>= 1;
-    d >>= 1;
-  }
-  if (t == 0 && total != 0) t = 1;
-  d = std::min<unsigned long long>(d, INT32_MAX);
-  it->second->OnProgress(tag, static_cast<int32_t>(d), static_cast<int32_t>(t));
+  const ScaledProgress scaled = ScaleProgress(done, total);
+  it->second->OnProgress(tag, scaled.done, scaled.total);
 }
 
 bool CImgConvert::OnMagickProgress(const char* tag, long long offset, unsigned long long extent) {
