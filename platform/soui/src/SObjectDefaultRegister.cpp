@@ -1,11 +1,29 @@
 #include "soui/SApplication.h"
+#include "soui/SButton.h"
+#include "soui/SCaption.h"
+#include "soui/SCheckBox.h"
+#include "soui/SIconWnd.h"
+#include "soui/SImageWnd.h"
+#include "soui/SProgress.h"
+#include "soui/SSliderBar.h"
 #include "soui/SStockCtrls.h"
+#include "soui/STabCtrl.h"
 
 namespace SOUI {
 
 void SObjectDefaultRegister::RegisterWindows(SObjectFactoryMgr* mgr) const {
   mgr->TplRegisterFactory<SWindow>();
   mgr->TplRegisterFactory<SStatic>();
+  mgr->TplRegisterFactory<SButton>();
+  mgr->TplRegisterFactory<SImageButton>();
+  mgr->TplRegisterFactory<SImageWnd>();
+  mgr->TplRegisterFactory<SIconWnd>();
+  mgr->TplRegisterFactory<SCheckBox>();
+  mgr->TplRegisterFactory<SProgress>();
+  mgr->TplRegisterFactory<SSliderBar>();
+  mgr->TplRegisterFactory<STabCtrl>();
+  mgr->TplRegisterFactory<STabPage>();
+  mgr->TplRegisterFactory<SCaption>();
 }
 
 SWindow* SApplication::CreateWindowByName(const wchar_t* name) const {
