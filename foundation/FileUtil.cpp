@@ -378,9 +378,12 @@ bool DeleteFolderContents(const std::wstring& path, bool removeSubfolders) {
     pattern = L"*";
   } else {
     std::wstring folder, name;
-    if (!PathSplitDir(trimmed, folder) || !PathSplitName(trimmed, name) || !HasWildcard(name) ||
-        IsSymlink(folder) || !IsRealFolder(folder))
+    if (!PathSplitDir(trimmed, folder) || !PathSplitName(trimmed, name) || !HasWildcard(name))
       return false;
+    // lstat of "link/" would follow the link; test the folder without its slash.
+    std::wstring bare = folder;
+    while (bare.size() > 1 && bare.back() == L'/') bare.pop_back();
+    if (IsSymlink(bare) || !IsRealFolder(bare)) return false;
     base = folder;
     pattern = name;
   }

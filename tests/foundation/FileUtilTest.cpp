@@ -299,7 +299,7 @@ TEST(FolderContents, RefusesRootHomeEmptyAndLinkedFolders) {
   struct Case {
     std::wstring path;
   } cases[] = {{L""}, {L"/"}, {home.Dir().WPath()}, {home.Dir().WPath() + L"/"},
-               {home.Dir().WPath() + L"/*"}, {L"/*"}, {dir.WFile("link")}};
+               {home.Dir().WPath() + L"/*"}, {L"/*"}, {dir.WFile("link")}, {dir.WFile("link/*")}};
   for (const auto& c : cases) {
     SCOPED_TRACE(Narrow(c.path));
     EXPECT_FALSE(DeleteFolderContents(c.path, true));
