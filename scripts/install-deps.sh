@@ -32,7 +32,8 @@ fi
 
 echo "install-deps: installing ${missing[*]}"
 "${sudo_cmd[@]}" apt-get update
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+# Through env: sudo would drop the variable, and a package question would then wait for input.
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 
 # apt-get can succeed while skipping a name it does not know; check every one.
 failed=()
