@@ -46,9 +46,10 @@ std::vector<std::string> Candidates(const std::string& name) {
   if (slash != std::string::npos) {
     folders.push_back(folder[0] == '/' ? folder : "./" + folder);
   } else {
+    // The program folder only: a library planted in whatever folder the program was started
+    // from must not be run (the Windows libraries looked up at start-up are never there).
     std::string programDir = winlayer::ProgramDirUtf8();
     if (!programDir.empty()) folders.push_back(programDir);
-    folders.push_back("./");
   }
   std::vector<std::string> files;
   for (const auto& dir : folders)

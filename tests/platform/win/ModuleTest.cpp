@@ -56,6 +56,22 @@ TEST(LoadLibrary, PathsKeepTheirFolderAndLibPrefixedFilesAreFound) {
   FreeLibrary(module);
 }
 
+TEST(LoadLibrary, BareNameIsNeverTakenFromTheCurrentFolder) {
+  TempDir dir;
+  std::filesystem::copy_file(ProgramDir() + "qpxtestmod.so", dir.File("planted.so"));
+  std::filesystem::path saved = std::filesystem::current_path();
+  std::filesystem::current_path(dir.Path());
+  HMODULE bare = LoadLibraryW(L"planted.dll");
+  DWORD error = GetLastError();
+  HMODULE explicitRelative = LoadLibraryW(L"./planted.dll");
+  std::filesystem::current_path(saved);
+  EXPECT_EQ(bare, nullptr);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+  ASSERT_NE(explicitRelative, nullptr);
+  EXPECT_EQ(CallAnswer(explicitRelative), 42);
+  FreeLibrary(explicitRelative);
+}
+
 TEST(LoadLibrary, MissingSystemAndInvalidLibrariesFailWithTheirErrors) {
   TempDir dir;
   dir.Write("broken.so", "not an ELF file");
