@@ -11,13 +11,26 @@
 
 namespace enginetest {
 
+namespace {
+
+// The work folder, removed with its log when the test program ends.
+struct WorkFolder {
+  WorkFolder() {
+    path = (std::filesystem::temp_directory_path() / "qpx-engine-work-XXXXXX").string();
+    if (!mkdtemp(path.data())) std::abort();
+  }
+  ~WorkFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::string path;
+};
+
+}  // namespace
+
 const std::string& WorkDir() {
-  static const std::string dir = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qpx-engine-work-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    return pattern;
-  }();
-  return dir;
+  static const WorkFolder folder;
+  return folder.path;
 }
 
 void InitEngineOnce() {
