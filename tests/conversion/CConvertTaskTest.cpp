@@ -269,6 +269,39 @@ TEST_F(ConvertTaskTest, ResultForAVanishedOwnerIsFreedBySender) {
   EXPECT_TRUE(received.empty());
 }
 
+TEST_F(ConvertTaskTest, ResultSentToAnOwnerThatDiesDuringTheWaitIsFreedOnceBySender) {
+  struct CountedResult : CImgTaskResult {
+    explicit CountedResult(std::atomic<int>* n) : deletions(n) {}
+    ~CountedResult() override { ++*deletions; }
+    std::atomic<int>* deletions;
+  };
+  constexpr UINT kBusy = WM_USER + 77;
+  std::atomic<int> deletions { 0 };
+  std::atomic<bool> busy { false }, sending { false }, done { false };
+  MessageRecorder dying;
+  dying.onMessage = [&](UINT msg, WPARAM wp, LPARAM) -> LRESULT {
+    if (msg == UM_ITEM_CONVERTED) delete reinterpret_cast<CImgTaskResult*>(wp);  // must not happen
+    if (msg != kBusy) return 0;
+    // Busy while the worker's send is queued; then the owner goes away without serving it.
+    busy = true;
+    while (!sending) Sleep(1);
+    Sleep(50);
+    DestroyWindow(dying.Hwnd());
+    return 0;
+  };
+  PostMessageW(dying.Hwnd(), kBusy, 0, 0);
+  std::thread worker([&] {
+    while (!busy) Sleep(1);
+    sending = true;
+    DeliverTaskResult(dying.Hwnd(), UM_ITEM_CONVERTED, new CountedResult(&deletions), 0);
+    done = true;
+  });
+  ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+  worker.join();
+  EXPECT_EQ(dying.Count(UM_ITEM_CONVERTED), 0);
+  EXPECT_EQ(deletions.load(), 1) << "an undelivered record is freed by its sender, once";
+}
+
 TEST(CleanEngineTempFiles, DeletesOnlyPlainFilesNamedMagickDash) {
   TempDir dir;
   dir.Write("magick-a1", "x");

@@ -126,6 +126,13 @@ void Finish(SentMessage& sm, LRESULT result) {
   if (sm.sender) sm.sender->wake.notify_all();
 }
 
+// SendMutex() held. The message was never handled: the sender's call fails.
+void Fail(SentMessage& sm) {
+  if (sm.state == SentMessage::State::Waiting || sm.state == SentMessage::State::Running)
+    sm.state = SentMessage::State::Abandoned;
+  if (sm.sender) sm.sender->wake.notify_all();
+}
+
 void ServeIncoming(ThreadQueue& q) {
   for (;;) {
     std::shared_ptr<SentMessage> sm;
@@ -141,12 +148,15 @@ void ServeIncoming(ThreadQueue& q) {
       }
     }
     if (!sm) return;
-    LRESULT result = 0;
-    if (Find(sm->hwnd)) {
-      ++q.inSend;
-      result = CallProc(sm->hwnd, sm->msg, sm->wParam, sm->lParam);
-      --q.inSend;
+    if (!Find(sm->hwnd)) {
+      // Died after the sender queued it: not delivered, so the sender may dispose of what it sent.
+      std::lock_guard<std::mutex> lock(SendMutex());
+      Fail(*sm);
+      continue;
     }
+    ++q.inSend;
+    LRESULT result = CallProc(sm->hwnd, sm->msg, sm->wParam, sm->lParam);
+    --q.inSend;
     std::lock_guard<std::mutex> lock(SendMutex());
     Finish(*sm, result);
   }
@@ -196,6 +206,10 @@ bool SendAcross(const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARA
     if (sm->state == SentMessage::State::Done) {
       *result = sm->result;
       return true;
+    }
+    if (sm->state == SentMessage::State::Abandoned) {  // the window died unserved
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return false;
     }
     if (!me->incoming.empty()) {
       lock.unlock();
@@ -300,7 +314,7 @@ void DispatchQueued(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 void FailPendingSends(ThreadQueue& q, HWND hwnd) {
   std::lock_guard<std::mutex> lock(SendMutex());
   for (auto& sm : q.incoming) {
-    if (sm->hwnd == hwnd && sm->state == SentMessage::State::Waiting) Finish(*sm, 0);
+    if (sm->hwnd == hwnd && sm->state == SentMessage::State::Waiting) Fail(*sm);
   }
 }
 

@@ -150,7 +150,7 @@ LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Runs the message filters of the current thread, then the window procedure (for posted and
 // input messages).
 void DispatchQueued(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-// Ends every send still waiting for this window with 0.
+// Fails every send still waiting for this window: it was never delivered.
 void FailPendingSends(ThreadQueue& q, HWND hwnd);
 // Kills every timer of the window (on its thread).
 void KillWindowTimers(Window& w);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "TestWindow.h"
@@ -136,9 +137,18 @@ TEST_F(MessageTest, SendToAWindowDestroyedWhileTheCallerWaitsReturnsZero) {
     sending = true;
     return SendMessageW(hwnd, kPing, 0, 0);
   });
+  // The timed form must report the send as not delivered, so a sender can free what it sent.
+  auto timed = std::async(std::launch::async, [&] {
+    while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    DWORD_PTR r = 1;
+    LRESULT delivered = SendMessageTimeoutW(hwnd, kPing, 0, 0, SMTO_BLOCK, 60000, &r);
+    return std::make_pair(delivered, r);
+  });
   RunLoopWithDeadline();
   ASSERT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "send hangs";
+  ASSERT_EQ(timed.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "timed send hangs";
   EXPECT_EQ(result.get(), 0);
+  EXPECT_EQ(timed.get(), std::make_pair(LRESULT{0}, DWORD_PTR{0}));
   EXPECT_FALSE(handlerRan);
   EXPECT_FALSE(IsWindow(hwnd));
 }
