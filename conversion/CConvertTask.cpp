@@ -23,6 +23,9 @@ constexpr StageRow kStages[] = {
     {0, 0, 20, "Load/"}, {2, 20, 20, "Resiz"}, {3, 40, 25, "Dithe"}, {4, 65, 20, "Dithe"}, {1, 85, 15, "Save/"},
 };
 
+// The result text of something thrown that is not a standard exception.
+constexpr const wchar_t* kUnknownErrorText = L"unknown error";
+
 void RemoveFile(const std::wstring& path) {
   if (path.empty()) return;
   std::remove(WideToUtf8Str(path).c_str());  // a missing file is no error
@@ -102,6 +105,10 @@ bool CImgConvertTask::Convert(CImgTaskResult* result) {
   } catch (const std::exception& error) {
     ok = false;
     result->errorText = ExceptionTextUtf8ToWide(error);
+  } catch (...) {
+    // Whatever the engine throws, it is released below and the item gets its failure.
+    ok = false;
+    result->errorText = kUnknownErrorText;
   }
 
   if (engine) {
@@ -143,6 +150,11 @@ bool CConvertTask::Run() {
     }
   } catch (const std::exception& error) {
     result->errorText = ExceptionTextUtf8ToWide(error);
+    result->status = 3;
+    RemoveFile(result->outputPath);
+    CompleteProgress();
+  } catch (...) {
+    result->errorText = kUnknownErrorText;
     result->status = 3;
     RemoveFile(result->outputPath);
     CompleteProgress();

@@ -254,12 +254,19 @@ bool CTaskPool::StopTask(const std::wstring& key) { return StopOne(key, false, 0
 bool CTaskPool::StopTaskWithCode(const std::wstring& key, int32_t code) { return StopOne(key, true, code); }
 
 bool CTaskPool::StopAllImpl(bool join, bool withCode, int32_t code) {
-  uint64_t position = 0;
-  while (std::shared_ptr<ITask> task = GetTaskAt(position)) {
-    bool running = RequestStop(task);
-    CompleteStop(task, withCode, code);
-    // A waiting task left the container, so everything behind it moved: start again.
-    position = running ? position + 1 : 0;
+  // Every task present now is stopped. A scan by position would skip a waiting task when a
+  // running one leaves the container ahead of it; and all are asked to stop before any Stop
+  // runs, so a running task's Stop cannot free its worker to claim a waiting one first.
+  std::vector<std::shared_ptr<ITask>> tasks;
+  {
+    std::lock_guard<std::mutex> guard(m_tasksLock);
+    for (uint64_t i = 0; i < m_tasks.GetSize(); ++i) tasks.push_back(m_tasks.At(i));
+  }
+  for (const std::shared_ptr<ITask>& task : tasks) {
+    if (task) RequestStop(task);
+  }
+  for (const std::shared_ptr<ITask>& task : tasks) {
+    if (task) CompleteStop(task, withCode, code);
   }
   if (join) {
     JoinAllWorkers();
@@ -449,11 +456,12 @@ void CTaskPool::JoinAllWorkers() {
   // A worker may be blocked sending its result to the notify window's thread: joining it from
   // that thread would never return. Owners there stop without join and wait for UM_POOL_IDLE.
   assert(!(OnNotifyThread() && HasWorkers()));
+  std::unique_ptr<Worker> self;
   for (;;) {
     std::unique_ptr<Worker> worker;
     {
       std::lock_guard<std::mutex> guard(m_threadsLock);
-      if (m_workers.empty()) return;
+      if (m_workers.empty()) break;
       worker = std::move(m_workers.front());
       m_workers.erase(m_workers.begin());
     }
@@ -461,9 +469,14 @@ void CTaskPool::JoinAllWorkers() {
     OutputDebugStringW(line.c_str());
     if (!worker->thread.joinable()) continue;
     if (worker->thread.get_id() == std::this_thread::get_id()) {
-      worker->thread.detach();  // a thread cannot join itself
+      self = std::move(worker);  // a thread cannot join itself, and its loop still uses the object
       continue;
     }
     worker->thread.join();
+  }
+  if (self) {
+    // Listed again, so a later join (another worker's, or the pool's end) collects it.
+    std::lock_guard<std::mutex> guard(m_threadsLock);
+    m_workers.push_back(std::move(self));
   }
 }

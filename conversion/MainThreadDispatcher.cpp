@@ -166,11 +166,6 @@ CMgrMainThreadTask* MainThreadDispatcher::FindOwner(int32_t ownerId) const {
   return it == m_owners.end() ? nullptr : it->second;
 }
 
-void MainThreadDispatcher::Hold(int32_t ownerId, int32_t taskId) {
-  std::lock_guard<std::mutex> guard(m_lock);
-  m_held[ownerId].insert(taskId);
-}
-
 void MainThreadDispatcher::Drop(int32_t ownerId, int32_t taskId) {
   std::lock_guard<std::mutex> guard(m_lock);
   auto it = m_held.find(ownerId);
@@ -203,7 +198,17 @@ bool MainThreadDispatcher::RunNow(int32_t ownerId, int32_t taskId) {
 }
 
 void MainThreadDispatcher::Post(int32_t ownerId, int32_t taskId, bool synchronous) {
-  HWND target = GetTarget();
+  HWND target = nullptr;
+  {
+    // Reading the target and holding the task are one step: a task held just after the
+    // target appeared (and its flush ran) would wait for ever.
+    std::lock_guard<std::mutex> guard(m_lock);
+    target = m_target;
+    if (!target && !synchronous) {
+      m_held[ownerId].insert(taskId);
+      return;
+    }
+  }
   WPARAM wp = static_cast<WPARAM>(static_cast<int64_t>(ownerId));
   LPARAM lp = static_cast<LPARAM>(taskId);
   if (target) {
@@ -212,10 +217,6 @@ void MainThreadDispatcher::Post(int32_t ownerId, int32_t taskId, bool synchronou
       SendMessageW(target, UM_MAIN_THREAD_TASK, wp, lp);
     else
       PostMessageW(target, UM_MAIN_THREAD_TASK, wp, lp);
-    return;
-  }
-  if (!synchronous) {
-    Hold(ownerId, taskId);
     return;
   }
   if (GetCurrentThreadId() == m_mainThreadId) {

@@ -110,7 +110,6 @@ class MainThreadDispatcher {
 
  private:
   MainThreadDispatcher();
-  void Hold(int32_t ownerId, int32_t taskId);
   void Drop(int32_t ownerId, int32_t taskId);
   void DropOwner(int32_t ownerId);
   bool RunNow(int32_t ownerId, int32_t taskId);

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -215,6 +217,32 @@ TEST_F(ConvertTaskTest, FailureAtAnyStepReportsTheEngineTextAndLeavesNoFile) {
     EXPECT_EQ(r.errorText, qpxtest::Widen("Err:写入失败 " + std::to_string(step)));
     EXPECT_FALSE(r.outputPath.empty());
     EXPECT_FALSE(FileExists(qpxtest::Narrow(r.outputPath))) << "the reserved empty file is gone too";
+    EXPECT_EQ(task->progress->load(), 100);
+  }
+}
+
+TEST_F(ConvertTaskTest, AnythingTheEngineThrowsEndsInOneFailureAndReleasesTheEngine) {
+  const std::function<void()> throwers[] = {
+      [] { throw std::runtime_error("decoder blew up"); },
+      [] { throw 42; },  // not a standard exception
+  };
+  for (const auto& thrower : throwers) {
+    received.clear();
+    FakeEngineScope scope([&] {
+      auto fake = Fake();
+      fake->Script(FakeImgConvert::kResize).cancelHere = true;
+      fake->SetCancelPoint(thrower);
+      return fake;
+    });
+    auto task = MakeTask();
+    task->param.resolution = 50;
+    RunOnWorker(task);
+    ASSERT_EQ(received.size(), 1u);
+    const CImgTaskResult& r = received[0].result;
+    EXPECT_EQ(r.status, 3);
+    EXPECT_FALSE(r.errorText.empty());
+    EXPECT_FALSE(FileExists(qpxtest::Narrow(r.outputPath)));
+    EXPECT_EQ(qpxtest::FakeEngineRegistry::Instance().LiveFakes(), 0u) << "the engine was released";
     EXPECT_EQ(task->progress->load(), 100);
   }
 }

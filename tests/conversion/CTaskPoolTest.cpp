@@ -212,6 +212,42 @@ TEST_F(TaskPool, StopAllWithoutJoinDropsWaitingTasksAndReturnsAtOnce) {
   for (auto& t : waiting) EXPECT_EQ(t->runs.load(), 0);
 }
 
+TEST_F(TaskPool, StopAllStopsAWaitingTaskEvenWhenTheRunningOneLeavesTheListFirst) {
+  CTaskPool pool(1);
+  pool.SetNotifyWindow(recorder.Hwnd());
+  std::atomic<bool> release { false };
+  // The running task's Stop returns only once its worker has dropped it, which moves the
+  // waiting task to the front of the list while StopAll is still going.
+  auto running = std::make_shared<FnTask>(
+      [&] {
+        while (!release.load()) Sleep(1);
+      },
+      [&] {
+        release.store(true);
+        while (pool.HasTask(L"r")) Sleep(1);
+      });
+  auto waiting = std::make_shared<FnTask>();
+  pool.AddTask(L"r", running);
+  pool.AddTask(L"w", waiting);
+  ASSERT_TRUE(PumpUntil([&] { return running->runs.load() == 1; }));
+  EXPECT_TRUE(pool.StopAll(false));
+  ASSERT_TRUE(WaitForEmpty(pool));
+  EXPECT_EQ(waiting->runs.load(), 0);
+  EXPECT_EQ(waiting->stops.load(), 1);
+}
+
+TEST_F(TaskPool, StopAllWithJoinFromInsideATaskLeavesItsOwnWorkerForALaterJoin) {
+  auto pool = std::make_unique<CTaskPool>(2);
+  pool->SetNotifyWindow(recorder.Hwnd());
+  auto other = std::make_shared<FnTask>([] { Sleep(20); });
+  auto stopper = std::make_shared<FnTask>([&] { pool->StopAll(true); });
+  pool->AddTask(L"other", other);
+  pool->AddTask(L"stopper", stopper);
+  ASSERT_TRUE(WaitForEmpty(*pool));
+  EXPECT_EQ(stopper->runs.load(), 1);
+  pool.reset();  // joins the stopper's worker; under a sanitizer a freed worker record shows here
+}
+
 TEST_F(TaskPool, StopAllWithJoinReturnsAfterEveryWorkerEnded) {
   CTaskPool pool(4);
   std::vector<std::shared_ptr<FnTask>> tasks;

@@ -61,6 +61,29 @@ TEST_F(Dispatcher, HeldTasksRunAfterTheTargetAppearsInOwnerThenTaskOrder) {
   EXPECT_EQ(trace, "f1;f2;s1;");
 }
 
+TEST_F(Dispatcher, TasksPostedWhileTheTargetAppearsAreNeverLeftHeld) {
+  // A worker posts while the UI thread sets the target and flushes: each task is either held
+  // and flushed, or sent to the target; none may stay held.
+  for (int round = 0; round < 100; ++round) {
+    MainThreadDispatcher::Instance().SetTarget(nullptr);
+    CMgrMainThreadTask owner;
+    int ran = 0;
+    std::atomic<int> posted { 0 };
+    std::thread worker([&] {
+      for (int i = 0; i < 20; ++i) {
+        owner.PostFunction([&ran](int32_t, int64_t, int64_t) -> int64_t { return ++ran; }, 0, 0, 0, false);
+        ++posted;
+      }
+    });
+    while (posted.load() < round % 20) std::this_thread::yield();
+    BecomeTarget();
+    worker.join();
+    ASSERT_TRUE(PumpUntil([&] { return owner.GetPendingCount() == 0; }, std::chrono::seconds(2)))
+        << "round " << round << ": " << MainThreadDispatcher::Instance().GetHeldCount() << " held";
+    EXPECT_EQ(ran, 20);
+  }
+}
+
 TEST_F(Dispatcher, SynchronousTaskOnTheUiThreadWithoutTargetRunsAtOnceAndOnlyOnce) {
   int32_t id = 0;
   {
