@@ -144,6 +144,20 @@ TEST_F(Hooks, LastHookUnhookingItselfDuringDispatchStillReachesTheOriginal) {
   EXPECT_EQ(CurrentProc(hwnd), original);
 }
 
+TEST_F(Hooks, HookAddedDuringDispatchRunsFromTheNextMessageOn) {
+  // Two objects in one array, so the added one sorts after the running one.
+  TraceHook hooks[2] = {TraceHook("running", 1), TraceHook("added", 1)};
+  hooks[0].Hook(hwnd);
+  hooks[0].during = [&] {
+    if (!hooks[1].GetHookedWnd()) EXPECT_EQ(hooks[1].Hook(hwnd), 0);
+  };
+  EXPECT_EQ(Probe(), 42);
+  EXPECT_EQ(g_trace, "running;orig;") << "the message in progress keeps the hooks it started with";
+  g_trace.clear();
+  EXPECT_EQ(Probe(), 42);
+  EXPECT_EQ(g_trace, "running;added;orig;");
+}
+
 TEST_F(Hooks, BeforeAndAfterCallablesAroundTheOriginal) {
   WndProcHook hook;
   auto before = [](LRESULT r) {
