@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
 #include "soui/SAutoRefPtr.h"
 #include "soui/SComponents.h"
 
@@ -153,6 +160,37 @@ TEST_F(RenderQtTest, BitmapModesStretchTileAndKeepSize) {
   CRect one(0, 0, 1, 1);
   m_rt->DrawBitmapEx(&half, bmp, &one, MAKELONG(EM_STRETCH, 0), 128);
   EXPECT_NEAR(static_cast<int>(Pixel(80, 0) >> 24), 128, 1);
+}
+
+TEST_F(RenderQtTest, WorkerThreadsCreateAndDecodeBitmaps) {
+  QImage source(3, 2, QImage::Format_ARGB32);
+  source.fill(QColor(255, 0, 0, 128));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  source.save(&buffer, "PNG");
+  SAutoRefPtr<IImgDecoderFactory> decoder;
+  decoder.Attach(CreateQtImgDecoderFactory());
+  m_factory->SetImgDecoderFactory(decoder);
+  std::vector<SAutoRefPtr<IBitmap>> made(4);
+  std::vector<std::thread> workers;
+  for (auto& slot : made) {
+    workers.emplace_back([&, s = std::addressof(slot)] {  // & of the pointer type gives its inner pointer
+      SAutoRefPtr<IBitmap> bmp;
+      m_factory->CreateBitmap(&bmp);
+      if (bmp->LoadFromMemory(reinterpret_cast<const BYTE*>(png.constData()), static_cast<size_t>(png.size())) == S_OK)
+        *s = bmp;
+    });
+  }
+  for (auto& t : workers) t.join();
+  for (auto& bmp : made) {
+    ASSERT_TRUE(bmp);
+    EXPECT_EQ(bmp->Size(), CSize(3, 2));
+    // Premultiplied: half-transparent red is 0x80 alpha with red at 0x80.
+    DWORD px = static_cast<const DWORD*>(bmp->GetPixelBits())[0];
+    EXPECT_EQ(px >> 24, 0x80u);
+    EXPECT_NEAR(static_cast<int>((px >> 16) & 0xFF), 0x80, 1);
+  }
 }
 
 }  // namespace
