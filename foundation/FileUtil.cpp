@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -36,7 +38,12 @@ bool IsProtectedFolder(const std::wstring& path) {
   std::string resolved = ::realpath(p.c_str(), real) ? real : p;
   while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
   if (resolved == "/") return true;
+  // Without $HOME the account's home is still the home (as the shell operations see it).
   const char* homeEnv = std::getenv("HOME");
+  if (!homeEnv || !*homeEnv) {
+    struct passwd* account = ::getpwuid(::getuid());
+    homeEnv = account ? account->pw_dir : nullptr;
+  }
   if (!homeEnv || !*homeEnv) return false;
   char realHome[PATH_MAX];
   std::string home = ::realpath(homeEnv, realHome) ? realHome : homeEnv;

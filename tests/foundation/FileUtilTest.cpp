@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -289,6 +290,18 @@ TEST(FolderContents, PatternsOnlyWhereNoRealFolderHasThatName) {
   EXPECT_FALSE(FileExists(dir.File("photos*.x/inside")));
   EXPECT_TRUE(FileExists(dir.File("photos-sibling.x")));
   EXPECT_FALSE(DeleteFolderContents(dir.WFile("nothing-here"), false));
+}
+
+TEST(FolderContents, AccountHomeIsRefusedWithoutHomeVariable) {
+  const struct passwd* account = getpwuid(getuid());
+  if (!account || !account->pw_dir || std::string(account->pw_dir) == "/") GTEST_SKIP();
+  const char* home = std::getenv("HOME");
+  std::string saved = home ? home : "";
+  unsetenv("HOME");
+  // A pattern that matches nothing: even a broken refusal deletes nothing.
+  bool deleted = DeleteFolderContents(Widen(account->pw_dir) + L"/qpx-matches-nothing-*", true);
+  if (!saved.empty()) setenv("HOME", saved.c_str(), 1);
+  EXPECT_FALSE(deleted);
 }
 
 TEST(FolderContents, RefusesRootHomeEmptyAndLinkedFolders) {
