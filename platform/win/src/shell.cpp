@@ -291,14 +291,20 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? p : p.substr(slash + 1);
 }
 
+// A wildcard in the last component, unless an item of that very name exists.
+bool IsPattern(const std::wstring& source) {
+  size_t slash = source.rfind(L'/');
+  std::wstring last = slash == std::wstring::npos ? source : source.substr(slash + 1);
+  // A name that really holds "*" or "?" is that item, not a pattern.
+  return last.find_first_of(L"*?") != std::wstring::npos && !Exists(PathToUtf8(source));
+}
+
 // Sources with wildcards in their last component expand to their matches.
 std::vector<std::string> ExpandSources(const std::vector<std::wstring>& sources, int* error) {
   std::vector<std::string> out;
   for (const auto& source : sources) {
     size_t slash = source.rfind(L'/');
-    std::wstring last = slash == std::wstring::npos ? source : source.substr(slash + 1);
-    // A name that really holds "*" or "?" is that item, not a pattern.
-    if (last.find_first_of(L"*?") == std::wstring::npos || Exists(PathToUtf8(source))) {
+    if (!IsPattern(source)) {
       out.push_back(PathToUtf8(source));
       continue;
     }
@@ -337,6 +343,13 @@ int SHFileOperationW(LPSHFILEOPSTRUCTW op) {
 
   if (op->wFunc == FO_DELETE) {
     if (op->fFlags & FOF_ALLOWUNDO) return ERROR_NOT_SUPPORTED;
+    // "/*" or "~/*" would empty the root or the home folder one match at a time.
+    for (const auto& source : sources) {
+      if (!IsPattern(source)) continue;
+      size_t slash = source.rfind(L'/');
+      std::wstring folder = slash == std::wstring::npos ? L"." : source.substr(0, slash + 1);
+      if (IsRefusedDeleteTarget(PathToUtf8(folder))) return ERROR_ACCESS_DENIED;
+    }
     for (const auto& item : items) {
       if (IsRefusedDeleteTarget(item)) return ERROR_ACCESS_DENIED;
     }

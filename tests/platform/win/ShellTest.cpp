@@ -212,6 +212,21 @@ TEST(FileOperation, DeleteRefusesRootHomeEmptyAndUndo) {
   EXPECT_TRUE(FileExists(dir.File("f")));
 }
 
+TEST(FileOperation, DeleteRefusesPatternsThatWouldEmptyTheRootOrHome) {
+  TempDir home;
+  home.Write("canary", "alive");
+  const char* saved = std::getenv("HOME");
+  std::string savedHome = saved ? saved : "";
+  setenv("HOME", home.Path().c_str(), 1);
+  int homeResult = Delete(home.WFile("*"));
+  // Matches nothing in "/": even a broken refusal deletes nothing.
+  int rootResult = Delete(L"/qpx-matches-nothing-*");
+  if (savedHome.empty()) unsetenv("HOME"); else setenv("HOME", savedHome.c_str(), 1);
+  EXPECT_EQ(homeResult, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(rootResult, ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(FileExists(home.File("canary")));
+}
+
 TEST(FileOperation, DeleteExpandsWildcardsInTheLastComponent) {
   TempDir dir;
   for (const char* n : {"magick-1", "magick-2", "keep.txt"}) dir.Write(n, "x");
