@@ -4,6 +4,7 @@
 #include "soui/SCheckBox.h"
 #include "soui/SIconWnd.h"
 #include "soui/SImageWnd.h"
+#include "soui/SPanel.h"
 #include "soui/SProgress.h"
 #include "soui/SSliderBar.h"
 #include "soui/SStockCtrls.h"
@@ -24,6 +25,8 @@ void SObjectDefaultRegister::RegisterWindows(SObjectFactoryMgr* mgr) const {
   mgr->TplRegisterFactory<STabCtrl>();
   mgr->TplRegisterFactory<STabPage>();
   mgr->TplRegisterFactory<SCaption>();
+  mgr->TplRegisterFactory<SPanel>();
+  mgr->TplRegisterFactory<SScrollView>();
 }
 
 SWindow* SApplication::CreateWindowByName(const wchar_t* name) const {
