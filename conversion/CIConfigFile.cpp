@@ -2,6 +2,26 @@
 
 #include "conversion/ImgFormat.h"
 
+#include <string>
+
+namespace {
+
+bool IsBlank(wchar_t ch) { return ch == L' ' || ch == L'\t'; }
+
+// A read drops blanks around a value and one pair of matching quotes, so a folder whose name
+// starts or ends with a blank, or is wrapped in quotes, is stored inside quotes to come back
+// as it was. Any other text is stored unchanged.
+std::wstring StoredText(const SOUI::SStringW& text) {
+  std::wstring value = text.ToStdString();
+  if (value.empty()) return value;
+  bool blankEdge = IsBlank(value.front()) || IsBlank(value.back());
+  bool quoted = value.size() >= 2 && (value.front() == L'"' || value.front() == L'\'') &&
+                value.back() == value.front();
+  return blankEdge || quoted ? L"\"" + value + L"\"" : value;
+}
+
+}  // namespace
+
 void CIConfigFile::LoadParam() {
   SelectParamSection();
   m_param.outputMode = GetInt(L"outtype", m_param.outputMode);
@@ -28,12 +48,12 @@ bool CIConfigFile::SaveParam() {
   SelectParamSection();
   // Single results are not examined: a failed write is not shown to the user.
   WriteInt(L"outtype", m_param.outputMode);
-  WriteString(L"dir", m_param.outputDir.ToStdString());
-  WriteString(L"format", m_param.format.ToStdString());
+  WriteString(L"dir", StoredText(m_param.outputDir));
+  WriteString(L"format", StoredText(m_param.format));
   WriteInt(L"dpi", m_param.dpi);
   WriteInt(L"resolution", m_param.resolution);
   WriteInt(L"quality", m_param.quality);
-  WriteString(L"inputdir", m_param.inputDir.ToStdString());
+  WriteString(L"inputdir", StoredText(m_param.inputDir));
   WriteInt(L"thread", m_param.threadCount);
   return true;
 }

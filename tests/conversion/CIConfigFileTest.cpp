@@ -128,6 +128,29 @@ TEST(CIConfigFile, SaveThenLoadRoundTripsInAFreshObject) {
   ExpectSameStored(again.GetParam(), param);
 }
 
+TEST(CIConfigFile, FoldersWithEdgeBlanksOrQuotesSurviveARestart) {
+  // A read trims blanks and one pair of matching quotes; these names are real Linux folders.
+  const wchar_t* folders[] = {
+      L"/data/trailing blank ", L" /data/leading", L"/data/tab\t", L"'/data/single'",
+      L"\"/data/double\"", L"\"/data/open", L"/data/close'", L"\"",
+  };
+  for (const wchar_t* folder : folders) {
+    TempDir dir;
+    ImgParam param;
+    param.outputDir = folder;
+    param.inputDir = folder;
+    {
+      CIConfigFile config(dir.WFile("c.ini").c_str());
+      config.SetParam(param);
+      ASSERT_TRUE(config.SaveParam());
+    }
+    CIConfigFile again(dir.WFile("c.ini").c_str());
+    again.LoadParam();
+    EXPECT_EQ(again.GetParam().outputDir.ToStdString(), folder);
+    EXPECT_EQ(again.GetParam().inputDir.ToStdString(), folder);
+  }
+}
+
 TEST(CIConfigFile, SaveWithoutPathWritesNothing) {
   CIConfigFile config;
   EXPECT_FALSE(config.SaveParam());
