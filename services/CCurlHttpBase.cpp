@@ -123,6 +123,8 @@ bool CCurlHttpBase::curSetOptPre() {
   }
   std::string url = UrlNormalize(GetRequestUrl());
   if (!SetOpt(CURLOPT_URL, url.c_str())) return false;
+  // Addresses come from servers and settings: an HTTP client never reads file:// or other schemes.
+  if (!SetOpt(CURLOPT_PROTOCOLS_STR, "http,https")) return false;
   if (!SetOpt(CURLOPT_READFUNCTION, static_cast<curl_read_callback>(nullptr))) return false;
   if (!SetOpt(CURLOPT_WRITEFUNCTION, &WriteTrampoline) || !SetOpt(CURLOPT_WRITEDATA, this))
     return false;

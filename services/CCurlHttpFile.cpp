@@ -19,7 +19,7 @@
 namespace {
 
 constexpr long kMaxRedirects = 5;
-constexpr const char* kRedirectProtocols = "http,https";
+constexpr const char* kHttpProtocols = "http,https";
 
 std::string PathToUtf8(const std::wstring& path) { return WideToUtf8Str(path); }
 
@@ -267,7 +267,7 @@ bool CCurlHttpFile::curSetOptPre() {
 bool CCurlHttpFile::SetDownloadOptions() {
   if (!SetOpt(CURLOPT_FAILONERROR, 1L) || !SetOpt(CURLOPT_FOLLOWLOCATION, 1L) ||
       !SetOpt(CURLOPT_MAXREDIRS, kMaxRedirects) ||
-      !SetOpt(CURLOPT_REDIR_PROTOCOLS_STR, kRedirectProtocols))
+      !SetOpt(CURLOPT_REDIR_PROTOCOLS_STR, kHttpProtocols))
     return false;
   // A plain range request, not the library's resume: a server that ignores the range answers
   // 200 with the whole file, which CheckFirstBlock then takes from the start.
@@ -451,6 +451,7 @@ CCurlHttpFile::ProbeResult CCurlHttpFile::Probe(const std::string& url, const Pr
   std::string headers;
   // A GET without its body: some servers answer HEAD differently from GET.
   curl_easy_setopt(h, CURLOPT_URL, normalised.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, kHttpProtocols);
   curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "GET");
   curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -462,7 +463,7 @@ CCurlHttpFile::ProbeResult CCurlHttpFile::Probe(const std::string& url, const Pr
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, kRedirectProtocols);
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, kHttpProtocols);
   curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &CollectHeaders);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &headers);

@@ -110,6 +110,14 @@ TEST_F(CurlHttpFileTest, RedirectToAnotherSchemeIsRefused) {
   EXPECT_FALSE(FileExists(dir.File("r.bin")));
 }
 
+TEST_F(CurlHttpFileTest, LocalFileAddressIsNeverCopied) {
+  const std::string secret = dir.Write("secret.txt", "private");
+  CCurlHttpFile file(dir.WFile("copy.txt"), ("file://" + secret).c_str(), "", 1000, 2000, false);
+  EXPECT_FALSE(file.Perform());
+  EXPECT_FALSE(FileExists(dir.File("copy.txt")));
+  EXPECT_EQ(CCurlHttpFile::GetRemoteSize(("file://" + secret).c_str()), 0);
+}
+
 TEST_F(CurlHttpFileTest, ResumeContinuesFromThePartFileWithOrWithoutRangeSupport) {
   const std::string data = Pattern(50000);
   for (bool ranges : {true, false}) {

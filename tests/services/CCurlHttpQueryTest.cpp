@@ -54,4 +54,17 @@ TEST_F(CurlHttpQueryTest, ConstructorHonoursCaPathAndTimeOut) {
   EXPECT_EQ(timed.GetLastCode(), CURLE_OPERATION_TIMEDOUT);
 }
 
+// Addresses come from servers: no scheme but http and https is ever fetched, a local file least.
+TEST_F(CurlHttpQueryTest, OnlyHttpAndHttpsAddressesAreFetched) {
+  qpxtest::TempDir dir;
+  const std::string secret = dir.Write("secret.txt", "private");
+  const std::string addresses[] = {"file://" + secret, "ftp://127.0.0.1:9/x", "dict://127.0.0.1:9/x"};
+  for (const auto& address : addresses) {
+    CCurlHttpQuery query(address.c_str(), "", 1000, 2000);
+    EXPECT_FALSE(query.PerformSync()) << address;
+    EXPECT_EQ(query.GetLastCode(), CURLE_UNSUPPORTED_PROTOCOL) << address;
+    EXPECT_EQ(query.GetResponseSize(), 0u) << address;
+  }
+}
+
 }  // namespace
