@@ -9,7 +9,8 @@
 //
 // Every request resets the handle and sets every option it uses again, so nothing of an
 // earlier request (time-outs, CA file, proxy, headers, method) carries over. TLS peer and host
-// verification is always on; an empty CA path means the system trust store.
+// verification is always on; an empty CA path means the system trust store. Only http and
+// https addresses are requested.
 
 #include "foundation/UniteBase.h"
 
