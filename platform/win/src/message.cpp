@@ -217,6 +217,13 @@ bool SendAcross(const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARA
       lock.lock();
       continue;
     }
+    if (sm->state == SentMessage::State::Running) {
+      // Being handled: the handler may still use what wParam and lParam point to (nothing is
+      // copied across threads here), so the sender waits for it past a time-out or the
+      // window's end.
+      me->wake.wait_for(lock, std::chrono::milliseconds(50));
+      continue;
+    }
     if (w->dead) {
       sm->state = SentMessage::State::Abandoned;
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);

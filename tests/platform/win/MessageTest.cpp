@@ -6,6 +6,7 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -255,6 +256,47 @@ TEST_F(MessageTest, SendMessageTimeoutGivesUpOnABusyWindowAndTheMessageNeverRuns
   EXPECT_EQ(err, static_cast<DWORD>(ERROR_TIMEOUT));
   EXPECT_EQ(pings.load(), 0);
   DestroyWindow(hwnd);
+}
+
+TEST_F(MessageTest, ASendWhoseHandlerRunsIsAwaitedPastItsTimeoutOrItsWindowsEnd) {
+  // The handler writes through lParam after the sender's time-out, or after destroying its
+  // own window: the sender's buffer must still be there, and the send counts as delivered.
+  struct Case {
+    const char* name;
+    bool destroyFirst;
+    UINT timeoutMs;
+  } cases[] = {{"slower than the time-out", false, 30}, {"window destroyed by its handler", true, 60000}};
+  for (const Case& c : cases) {
+    HWND hwnd = MakeWindow([&](HWND h, UINT msg, WPARAM, LPARAM l) -> std::optional<LRESULT> {
+      if (msg == kNested) {
+        PostQuitMessage(0);
+        return 0;
+      }
+      if (msg != kPing) return std::nullopt;
+      if (c.destroyFirst) {
+        DestroyWindow(h);
+        PostQuitMessage(0);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      *reinterpret_cast<int*>(l) = 9;
+      return 7;
+    });
+    int written = 0;  // outlives the sender, so a fault shows as a failure, not a crash
+    auto done = std::async(std::launch::async, [&] {
+      DWORD_PTR r = 0;
+      LRESULT ok = SendMessageTimeoutW(hwnd, kPing, 0, reinterpret_cast<LPARAM>(&written), SMTO_NORMAL,
+                                       c.timeoutMs, &r);
+      if (!c.destroyFirst) PostMessageW(hwnd, kNested, 0, 0);
+      return std::make_tuple(ok, r, written);
+    });
+    RunLoopWithDeadline();
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready) << c.name;
+    auto [ok, r, seen] = done.get();
+    EXPECT_EQ(ok, 1) << c.name;
+    EXPECT_EQ(r, 7u) << c.name;
+    EXPECT_EQ(seen, 9) << c.name << ": the sender returned before the handler was done";
+    if (IsWindow(hwnd)) DestroyWindow(hwnd);
+  }
 }
 
 TEST_F(MessageTest, PostQuitMessageEndsTheNestedLoopsAndGivesTheOuterOneItsCode) {
