@@ -34,8 +34,11 @@ bool CCMNProgress::OnProgress(const char* tag, int32_t done, int32_t total) {
   if (total == 0) return true;
   const double share = static_cast<double>(done) / static_cast<double>(total) * m_span.load();
   const auto value = static_cast<int32_t>(m_base.load() + share);
-  // Load and store are two steps; the percentage only has to look monotonic to the UI.
-  if (value > m_progress->load()) m_progress->store(value);
+  // Compare-and-swap: a completion (100) stored by a stopping thread meanwhile is never
+  // overwritten with a smaller value.
+  int32_t current = m_progress->load();
+  while (value > current && !m_progress->compare_exchange_weak(current, value)) {
+  }
   return true;
 }
 

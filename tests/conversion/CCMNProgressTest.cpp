@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -79,3 +81,22 @@ TEST(CCMNProgressTest, KeepsSharedCellsAlive) {
 }
 
 }  // namespace
+
+TEST(CCMNProgressTest, AReportRacingACompletionNeverMovesTheCellBack) {
+  // A stop completes the cell (100) from another thread while the engine still reports.
+  for (int round = 0; round < 2000; ++round) {
+    auto cell = std::make_shared<std::atomic<int32_t>>(0);
+    CCMNProgress observer(cell, std::make_shared<std::atomic<bool>>(false), 0);
+    std::atomic<bool> go { false };
+    std::thread engine([&] {
+      while (!go.load()) {
+      }
+      for (int32_t done = 1; done < 100; ++done) observer.OnProgress("Load/", done, 100);
+    });
+    go.store(true);
+    for (int spin = 0; spin < round * 2; ++spin) std::atomic_signal_fence(std::memory_order_seq_cst);
+    cell->store(100);
+    engine.join();
+    ASSERT_EQ(cell->load(), 100) << "round " << round;
+  }
+}
