@@ -180,7 +180,7 @@ bool CInitTask::Run() {
   LPARAM code = 1;
   try {
     if (enabled.load()) code = Analyze(result);
-  } catch (const std::exception&) {
+  } catch (...) {
     code = 2;  // the result says failure; a probe that throws is an unreadable file
   }
   DeliverTaskResult(owner, UM_ITEM_ANALYSED, result, code);

@@ -30,7 +30,7 @@ void CIBLLAnalyBridge::WorkerMain() {
     int32_t code = 2;
     try {
       code = task.Analyze(&result);
-    } catch (const std::exception&) {
+    } catch (...) {
       code = 2;  // a probe that throws is an unreadable file
     }
     if (code != 0) {

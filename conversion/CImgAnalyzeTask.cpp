@@ -14,7 +14,12 @@ int32_t CImgAnalyzeTask::Analyze(CImgTaskResult* result) {
   IImgConvert* engine = CrceateImgConvert();
   if (engine) {
     ImgInfo info {};
-    engine->ProbeImage(&info, path.c_str(), 0, 0);
+    try {
+      engine->ProbeImage(&info, path.c_str(), 0, 0);
+    } catch (...) {
+      ReleaseImgConvert(engine);  // the caller decides what a throwing probe means
+      throw;
+    }
     if (!info.failed) {
       result->sizeText = FormatByteSize(info.fileSize).c_str();
       result->width = info.width;

@@ -330,6 +330,52 @@ TEST_F(ConvertTaskTest, ResultSentToAnOwnerThatDiesDuringTheWaitIsFreedOnceBySen
   EXPECT_EQ(deletions.load(), 1) << "an undelivered record is freed by its sender, once";
 }
 
+TEST_F(ConvertTaskTest, AnalysisTaskSendsOneResultWithItsCodeWhateverTheProbeDoes) {
+  enum class Probe { kReads, kFails, kThrowsStd, kThrowsOther, kStoppedFirst };
+  struct Case {
+    const char* name;
+    Probe probe;
+    LPARAM code;
+    int32_t status;
+  } cases[] = {
+      {"readable", Probe::kReads, 0, 0},
+      {"unreadable", Probe::kFails, 2, 1},
+      {"standard exception", Probe::kThrowsStd, 2, 1},
+      {"other exception", Probe::kThrowsOther, 2, 1},
+      {"stopped before it ran", Probe::kStoppedFirst, 1, 1},
+  };
+  for (const Case& c : cases) {
+    received.clear();
+    FakeEngineScope scope([&] {
+      auto fake = Fake();
+      if (c.probe == Probe::kFails) fake->Script(FakeImgConvert::kProbe).result = false;
+      if (c.probe == Probe::kThrowsStd || c.probe == Probe::kThrowsOther) {
+        fake->Script(FakeImgConvert::kProbe).cancelHere = true;
+        if (c.probe == Probe::kThrowsStd)
+          fake->SetCancelPoint([] { throw std::runtime_error("probe blew up"); });
+        else
+          fake->SetCancelPoint([] { throw 42; });
+      }
+      return fake;
+    });
+    auto task = std::make_shared<CInitTask>();
+    task->owner = owner.Hwnd();
+    task->path = qpxtest::Widen(source);
+    if (c.probe == Probe::kStoppedFirst) task->Stop();
+    std::atomic<bool> done { false };
+    std::thread worker([&] {
+      task->RunOnWorker();
+      done.store(true);
+    });
+    ASSERT_TRUE(PumpUntil([&] { return done.load(); })) << c.name;
+    worker.join();
+    ASSERT_EQ(received.size(), 1u) << c.name;
+    EXPECT_EQ(received[0].lParam, c.code) << c.name;
+    EXPECT_EQ(received[0].result.status, c.status) << c.name;
+    EXPECT_EQ(qpxtest::FakeEngineRegistry::Instance().LiveFakes(), 0u) << c.name << ": the engine was released";
+  }
+}
+
 TEST(CleanEngineTempFiles, DeletesOnlyPlainFilesNamedMagickDash) {
   TempDir dir;
   dir.Write("magick-a1", "x");

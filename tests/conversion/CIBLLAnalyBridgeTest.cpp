@@ -8,7 +8,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
+#include <utility>
 
 using qpxtest::FakeEngineScope;
 using qpxtest::FakeImgConvert;
@@ -94,4 +96,32 @@ TEST(AnalyBridge, CancelDuringTheFirstFileFinishesItAndSkipsTheRest) {
   SOUI::SStringW current;
   EXPECT_EQ(bridge.GetCurrent(current), 1u);
   EXPECT_EQ(current, L"/p/b.heic");
+}
+
+TEST(AnalyBridge, AProbeThatThrowsIsAnErrorAndTheRestGoOn) {
+  std::atomic<int> made { 0 };
+  FakeEngineScope scope([&] {
+    auto fake = std::make_unique<FakeImgConvert>();
+    const int n = made++;
+    if (n < 2) {
+      fake->Script(FakeImgConvert::kProbe).cancelHere = true;
+      if (n == 0)
+        fake->SetCancelPoint([] { throw std::runtime_error("probe blew up"); });
+      else
+        fake->SetCancelPoint([] { throw 42; });  // not a standard exception
+    }
+    return fake;
+  });
+  std::vector<SOUI::SStringW> paths {L"/p/a.heic", L"/p/b.heic", L"/p/c.heic"};
+  CIBLLAnalyBridge bridge(paths);
+  Done done;
+  bridge.Start(done.Callback());
+  ASSERT_TRUE(done.Wait());
+  ASSERT_EQ(bridge.GetErrors().size(), 2u);
+  EXPECT_EQ(bridge.GetErrors()[0], std::make_pair(2, SOUI::SStringW(L"/p/a.heic")));
+  EXPECT_EQ(bridge.GetErrors()[1], std::make_pair(2, SOUI::SStringW(L"/p/b.heic")));
+  ASSERT_EQ(bridge.GetItems().size(), 1u);
+  EXPECT_EQ(bridge.GetItems()[0]->path, L"/p/c.heic");
+  EXPECT_EQ(done.Calls(), 1);
+  EXPECT_EQ(qpxtest::FakeEngineRegistry::Instance().LiveFakes(), 0u) << "every engine was released";
 }
