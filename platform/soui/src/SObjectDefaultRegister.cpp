@@ -4,6 +4,7 @@
 #include "soui/SCheckBox.h"
 #include "soui/SIconWnd.h"
 #include "soui/SImageWnd.h"
+#include "soui/SListBox.h"
 #include "soui/SPanel.h"
 #include "soui/SProgress.h"
 #include "soui/SSliderBar.h"
@@ -27,6 +28,7 @@ void SObjectDefaultRegister::RegisterWindows(SObjectFactoryMgr* mgr) const {
   mgr->TplRegisterFactory<SCaption>();
   mgr->TplRegisterFactory<SPanel>();
   mgr->TplRegisterFactory<SScrollView>();
+  mgr->TplRegisterFactory<SListBox>();
 }
 
 SWindow* SApplication::CreateWindowByName(const wchar_t* name) const {
