@@ -2,6 +2,7 @@
 #include "soui/SButton.h"
 #include "soui/SCaption.h"
 #include "soui/SCheckBox.h"
+#include "soui/SComboBox.h"
 #include "soui/SIconWnd.h"
 #include "soui/SImageWnd.h"
 #include "soui/SListBox.h"
@@ -29,6 +30,7 @@ void SObjectDefaultRegister::RegisterWindows(SObjectFactoryMgr* mgr) const {
   mgr->TplRegisterFactory<SPanel>();
   mgr->TplRegisterFactory<SScrollView>();
   mgr->TplRegisterFactory<SListBox>();
+  mgr->TplRegisterFactory<SComboBox>();
 }
 
 SWindow* SApplication::CreateWindowByName(const wchar_t* name) const {

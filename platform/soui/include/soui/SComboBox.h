@@ -1,0 +1,44 @@
+#pragma once
+// "combobox": a combo base whose drop-down list is a list box configured by the "liststyle"
+// child (any case) and filled from "items". The list is not a child: it lives in the
+// drop-down while that is open, and the combo owns it. Its events reach the combo as their
+// owner: a click on an item closes the drop-down, a selection change becomes the combo's.
+
+#include "soui/SComboBase.h"
+#include "soui/SListBox.h"
+
+namespace SOUI {
+
+class SComboBox : public SComboBase {
+  SOUI_CLASS_NAME(SComboBox, SComboBase, L"combobox")
+
+ public:
+  SComboBox() = default;
+  ~SComboBox() override;
+
+  int GetCurSel() const override { return m_pListBox ? m_pListBox->GetCurSel() : -1; }
+  int GetCount() const override { return m_pListBox ? m_pListBox->GetCount() : 0; }
+  BOOL SetCurSel(int index) override;
+  SStringW GetLBText(int index, BOOL rawText = FALSE) override;
+  SWindow* GetDropDownList() override { return m_pListBox; }
+  SListBox* GetListBox() const { return m_pListBox; }
+
+  int InsertItem(int index, const wchar_t* text, int image = -1, LPARAM data = 0);
+  BOOL DeleteString(int index);
+  void ResetContent();
+  LPARAM GetItemData(int index) const { return m_pListBox ? m_pListBox->GetItemData(index) : 0; }
+  BOOL SetItemData(int index, LPARAM data) { return m_pListBox && m_pListBox->SetItemData(index, data); }
+
+  BOOL FireEvent(EventArgs& evt) override;
+  void OnCreateDropDown(SDropDownWnd* dropDown) override;
+  void OnDestroyDropDown(SDropDownWnd* dropDown) override;
+
+ protected:
+  BOOL CreateListBox(pugi::xml_node node) override;
+  int GetListBoxHeight() override;
+  void OnScaleChanged(int scale) override;
+
+  SListBox* m_pListBox = nullptr;  // one reference
+};
+
+}  // namespace SOUI

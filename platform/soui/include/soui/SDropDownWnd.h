@@ -1,0 +1,62 @@
+#pragma once
+// A drop-down: a popup host owned by an ISDropDownOwner, laid out from the owner's
+// "dropdownStyle" node. It watches the thread's messages as a filter of the running loop: a
+// button press outside it or Esc closes it. The owner hears of the creation (to fill it) and
+// of the destruction (to take its controls back) through OnCreateDropDown/OnDestroyDropDown.
+// The window deletes itself when it is gone.
+
+#include "soui/SHostWnd.h"
+#include "soui/SMessageLoop.h"
+
+namespace SOUI {
+
+class SDropDownWnd;
+
+struct ISDropDownOwner {
+  virtual ~ISDropDownOwner() = default;
+  virtual SWindow* GetDropDownOwner() = 0;
+  virtual void OnCreateDropDown(SDropDownWnd* dropDown) = 0;
+  virtual void OnDestroyDropDown(SDropDownWnd* dropDown) = 0;
+};
+
+// Posted to the drop-down to close it from inside its own message handling.
+#define UM_DROPDOWN_END (WM_USER + 0x5C)
+
+class SDropDownWnd : public SHostWnd, public IMessageFilter {
+ public:
+  explicit SDropDownWnd(ISDropDownOwner* owner);
+  ~SDropDownWnd() override;
+
+  // A popup at rc (screen coordinates) owned by the owner's host, shown without activation.
+  virtual BOOL Create(LPCRECT rc, LPVOID param);
+  // Closes at once; the owner's OnDestroyDropDown runs before the window goes.
+  void EndDropDown(UINT code = IDCANCEL);
+  // Closes once the current message is done (safe from the drop-down's own handlers).
+  void PostEndDropDown(UINT code = IDCANCEL);
+  UINT GetExitCode() const { return m_exitCode; }
+  ISDropDownOwner* GetDropDownOwner() const { return m_owner; }
+
+  BOOL PreTranslateMessage(MSG* msg) override;
+  BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
+                            DWORD dwMsgMapID = 0) override;
+
+ protected:
+  int OnCreate(LPCREATESTRUCTW cs) override;
+  void OnDestroy() override;
+  void OnFinalMessage(HWND hWnd) override;
+
+  ISDropDownOwner* m_owner;
+  UINT m_exitCode = IDCANCEL;
+  bool m_told = false;  // the owner heard of the destruction
+  pugi::xml_document m_style;
+};
+
+// The drop-down of a combo box: arrow keys and Enter reach the list while it is open.
+class SComboBase;
+class SDropDownWnd_ComboBox : public SDropDownWnd {
+ public:
+  explicit SDropDownWnd_ComboBox(SComboBase* owner);
+  BOOL PreTranslateMessage(MSG* msg) override;
+};
+
+}  // namespace SOUI

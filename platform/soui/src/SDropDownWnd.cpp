@@ -1,0 +1,137 @@
+#include "soui/SDropDownWnd.h"
+
+#include "soui/SApplication.h"
+#include "soui/SComboBase.h"
+
+#include <string>
+
+namespace SOUI {
+
+SDropDownWnd::SDropDownWnd(ISDropDownOwner* owner) : m_owner(owner) {}
+
+SDropDownWnd::~SDropDownWnd() {
+  if (SMessageLoop* loop = GetMsgLoop()) loop->RemoveMessageFilter(this);
+}
+
+BOOL SDropDownWnd::Create(LPCRECT rc, LPVOID) {
+  SWindow* ownerWnd = m_owner->GetDropDownOwner();
+  HWND parent = ownerWnd && ownerWnd->GetContainer() ? ownerWnd->GetContainer()->GetHostHwnd() : nullptr;
+  // The owner's "dropdownStyle" is the layout: host attributes and the root's.
+  m_style.reset();
+  pugi::xml_node top = m_style.append_child("SOUI");
+  if (auto* combo = dynamic_cast<SComboBase*>(m_owner)) {
+    pugi::xml_node style = combo->GetDropdownStyle();
+    for (pugi::xml_attribute a = style.first_attribute(); a; a = a.next_attribute()) top.append_attribute(a.name()) = a.value();
+    pugi::xml_node root = top.append_copy(style.child("root") ? style.child("root") : pugi::xml_node());
+    if (!root) top.append_child("root");
+  } else {
+    top.append_child("root");
+  }
+  CRect r(rc);
+  // The window keeps the rectangle it is given, whatever its content.
+  top.remove_attribute("width");
+  top.remove_attribute("height");
+  top.append_attribute("width") = (std::to_string(r.Width()) + "px").c_str();
+  top.append_attribute("height") = (std::to_string(r.Height()) + "px").c_str();
+  HWND hwnd = CreateEx(parent, WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, r.left, r.top, r.Width(), r.Height(), FALSE);
+  if (!hwnd) return FALSE;
+  ::ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+  if (SMessageLoop* loop = GetMsgLoop()) loop->AddMessageFilter(this);
+  return TRUE;
+}
+
+int SDropDownWnd::OnCreate(LPCREATESTRUCTW cs) {
+  m_layout.reset(m_style);
+  m_hostAttr.Init(m_layout.child("SOUI"));
+  int result = SHostWnd::OnCreate(cs);
+  if (SWindow* ownerWnd = m_owner->GetDropDownOwner()) m_root->SSendMessage(UM_SETSCALE, ownerWnd->GetScale());
+  m_owner->OnCreateDropDown(this);
+  return result;
+}
+
+void SDropDownWnd::OnDestroy() {
+  if (SMessageLoop* loop = GetMsgLoop()) loop->RemoveMessageFilter(this);
+  // The owner takes its controls back before the tree goes.
+  if (!m_told) {
+    m_told = true;
+    m_owner->OnDestroyDropDown(this);
+  }
+  SHostWnd::OnDestroy();
+}
+
+void SDropDownWnd::OnFinalMessage(HWND hWnd) {
+  SHostWnd::OnFinalMessage(hWnd);
+  delete this;
+}
+
+void SDropDownWnd::EndDropDown(UINT code) {
+  m_exitCode = code;
+  if (m_hWnd) ::DestroyWindow(m_hWnd);
+}
+
+void SDropDownWnd::PostEndDropDown(UINT code) {
+  if (m_hWnd) ::PostMessageW(m_hWnd, UM_DROPDOWN_END, code, 0);
+}
+
+BOOL SDropDownWnd::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
+                                        DWORD dwMsgMapID) {
+  if (uMsg == UM_DROPDOWN_END) {
+    EndDropDown(static_cast<UINT>(wParam));
+    lResult = 0;
+    return TRUE;
+  }
+  return SHostWnd::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, dwMsgMapID);
+}
+
+BOOL SDropDownWnd::PreTranslateMessage(MSG* msg) {
+  if (!m_hWnd) return FALSE;
+  switch (msg->message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN: {
+      if (msg->hwnd == m_hWnd) return FALSE;
+      // A press on the owner itself is the owner's to handle (it toggles the drop-down).
+      SWindow* ownerWnd = m_owner->GetDropDownOwner();
+      HWND ownerHost = ownerWnd && ownerWnd->GetContainer() ? ownerWnd->GetContainer()->GetHostHwnd() : nullptr;
+      if (ownerWnd && msg->hwnd == ownerHost && msg->message == WM_LBUTTONDOWN &&
+          ownerWnd->GetWindowRect().PtInRect(CPoint(GET_X_LPARAM(msg->lParam), GET_Y_LPARAM(msg->lParam)))) {
+        return FALSE;
+      }
+      EndDropDown(IDCANCEL);
+      return FALSE;  // the press goes on to what it hit
+    }
+    case WM_KEYDOWN:
+      if (msg->wParam == VK_ESCAPE) {
+        EndDropDown(IDCANCEL);
+        return TRUE;
+      }
+      return FALSE;
+    default: return FALSE;
+  }
+}
+
+SDropDownWnd_ComboBox::SDropDownWnd_ComboBox(SComboBase* owner) : SDropDownWnd(owner) {}
+
+BOOL SDropDownWnd_ComboBox::PreTranslateMessage(MSG* msg) {
+  if (SDropDownWnd::PreTranslateMessage(msg)) return TRUE;
+  if (!m_hWnd || msg->message != WM_KEYDOWN) return FALSE;
+  auto* combo = static_cast<SComboBase*>(m_owner);
+  switch (msg->wParam) {
+    case VK_UP:
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_HOME:
+    case VK_END:
+      if (SWindow* list = combo->GetDropDownList()) list->SSendMessage(WM_KEYDOWN, msg->wParam, msg->lParam);
+      return TRUE;
+    case VK_RETURN:
+      EndDropDown(IDOK);
+      return TRUE;
+    default: return FALSE;
+  }
+}
+
+}  // namespace SOUI
