@@ -13,17 +13,14 @@
 
 #include <sys/stat.h>
 
-#include <cwctype>
 #include <memory>
 
 namespace {
 
 constexpr int32_t kStatusConverted = 2;
 
-std::wstring Lower(std::wstring text) {
-  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-  return text;
-}
+// Not towlower: it follows the user's locale, and a Turkish one lowers "GIF" to "gıf".
+std::wstring Lower(const std::wstring& text) { return ChangeCase(text, true); }
 
 // The common frame of the program's own events: window and button empty, type "process".
 CCodeData ProcessRecord() {

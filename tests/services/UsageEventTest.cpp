@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 namespace {
 
 class UsageEventTest : public ::testing::Test {
@@ -126,6 +128,19 @@ TEST_F(UsageEventTest, TransferParameterKeepsTheSourceDensityAsNotChanged) {
   settings.format = L"WEBP";
   EXPECT_EQ(BuildTransferParameter(settings).ToJsonWide(),
             L"{\"dpi\":\"不修改\",\"format\":\"webp\",\"quality\":\"90%\",\"ratio\":\"100%\"}");
+}
+
+// The user's locale must not change the texts: a Turkish one lowers "I" to a dotless "ı".
+TEST_F(UsageEventTest, LowerCasingIgnoresTheUsersLocale) {
+  std::string previous = setlocale(LC_ALL, nullptr);
+  if (!setlocale(LC_ALL, "tr_TR.UTF-8")) GTEST_SKIP() << "no Turkish locale installed";
+  ImgParam settings = JpgSettings();
+  settings.format = L"GIF";
+  std::wstring transfer = BuildTransferParameter(settings).ToJsonWide();
+  std::wstring file = BuildFileParameter(L"/pics/IMG.TIFF").ToJsonWide();
+  setlocale(LC_ALL, previous.c_str());
+  EXPECT_NE(transfer.find(L"\"format\":\"gif\""), std::wstring::npos) << qpxtest::Narrow(transfer);
+  EXPECT_NE(file.find(L"\"format\":\"tiff\""), std::wstring::npos) << qpxtest::Narrow(file);
 }
 
 TEST_F(UsageEventTest, InvitationReadsTheContextsModule) {
