@@ -8,6 +8,7 @@
 #include "soui/SListBox.h"
 #include "soui/SPanel.h"
 #include "soui/SProgress.h"
+#include "soui/SRichEdit.h"
 #include "soui/SSliderBar.h"
 #include "soui/SStockCtrls.h"
 #include "soui/STabCtrl.h"
@@ -31,6 +32,8 @@ void SObjectDefaultRegister::RegisterWindows(SObjectFactoryMgr* mgr) const {
   mgr->TplRegisterFactory<SScrollView>();
   mgr->TplRegisterFactory<SListBox>();
   mgr->TplRegisterFactory<SComboBox>();
+  mgr->TplRegisterFactory<SRichEdit>();
+  mgr->TplRegisterFactory<SEdit>();
 }
 
 SWindow* SApplication::CreateWindowByName(const wchar_t* name) const {

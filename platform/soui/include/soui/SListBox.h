@@ -111,6 +111,8 @@ class SListBox : public SScrollView {
 
   HRESULT OnAttrCurSel(const SStringW& value, BOOL loading);
   void OnInitFinished(pugi::xml_node node) override;
+  // Its child nodes are item data ("items"), not controls.
+  BOOL CreateChildren(pugi::xml_node) override { return TRUE; }
 
   std::vector<LPLBITEM> m_arrItems;  // owned
   SLayoutSize m_nItemHei{20.0f, SLayoutSize::dp};
