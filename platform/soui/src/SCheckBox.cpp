@@ -13,7 +13,7 @@ int SCheckBox::BoxFrame() const {
 }
 
 CSize SCheckBox::BoxSize() const {
-  if (!m_pBoxSkin) return CSize(13, 13);
+  if (!m_pBoxSkin) return CSize(13 * GetScale() / 100, 13 * GetScale() / 100);
   return CSize(m_pBoxSkin->GetSkinSize());
 }
 

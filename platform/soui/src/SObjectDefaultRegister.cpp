@@ -3,6 +3,7 @@
 #include "soui/SCaption.h"
 #include "soui/SCheckBox.h"
 #include "soui/SComboBox.h"
+#include "soui/SHeaderCtrl.h"
 #include "soui/SIconWnd.h"
 #include "soui/SImageWnd.h"
 #include "soui/SListBox.h"
@@ -34,6 +35,7 @@ void SObjectDefaultRegister::RegisterWindows(SObjectFactoryMgr* mgr) const {
   mgr->TplRegisterFactory<SComboBox>();
   mgr->TplRegisterFactory<SRichEdit>();
   mgr->TplRegisterFactory<SEdit>();
+  mgr->TplRegisterFactory<SHeaderCtrl>();
 }
 
 SWindow* SApplication::CreateWindowByName(const wchar_t* name) const {
