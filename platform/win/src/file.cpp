@@ -1,3 +1,4 @@
+#include "win/codepage.h"
 #include "win/file.h"
 
 #include "fs_internal.h"
@@ -82,7 +83,7 @@ bool WildMatch(const wchar_t* pat, const wchar_t* name) {
     if (*pat == L'*') {
       star = pat++;
       resume = name;
-    } else if (*pat == L'?' || (*pat && std::towlower(*pat) == std::towlower(*name))) {
+    } else if (*pat == L'?' || (*pat && WinCharToLower(*pat) == WinCharToLower(*name))) {
       ++pat;
       ++name;
     } else if (star) {
@@ -699,7 +700,7 @@ FILE* _wfopen(const wchar_t* name, const wchar_t* mode) {
       return nullptr;
     }
     ccs = rest.substr(4);
-    for (auto& c : ccs) c = std::towupper(c);
+    for (auto& c : ccs) c = WinCharToUpper(c);
   }
   std::string narrow;
   for (wchar_t c : wmode) {

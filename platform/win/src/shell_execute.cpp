@@ -3,6 +3,7 @@
 
 #include "fs_internal.h"
 #include "process_internal.h"
+#include "win/codepage.h"
 #include "win/error.h"
 #include "win/shell.h"
 #include "win/sync.h"
@@ -24,7 +25,7 @@ bool EqualsNoCase(const std::wstring& a, const wchar_t* b) {
   size_t n = std::wcslen(b);
   if (a.size() != n) return false;
   for (size_t i = 0; i < n; ++i)
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
+    if (WinCharToLower(a[i]) != WinCharToLower(b[i])) return false;
   return true;
 }
 
@@ -137,7 +138,7 @@ bool ShowItem(const std::string& path) {
 Outcome Explorer(const std::wstring& parameters) {
   std::wstring params = Trim(parameters);
   std::wstring lower = params;
-  for (auto& c : lower) c = std::towlower(c);
+  for (auto& c : lower) c = WinCharToLower(c);
   if (lower.rfind(L"/select,", 0) == 0) {
     std::string path = PathToUtf8(Unquote(params.substr(8)));
     struct stat st;

@@ -1,5 +1,6 @@
 // The handle table, window classes, creation and destruction, and the window functions.
 
+#include "win/codepage.h"
 #include "win/window.h"
 
 #include <QCoreApplication>
@@ -42,7 +43,7 @@ std::map<std::wstring, std::shared_ptr<WindowClass>>& Classes() {
 
 std::wstring Fold(const std::wstring& s) {
   std::wstring out(s);
-  for (auto& c : out) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+  for (auto& c : out) c = WinCharToLower(c);
   return out;
 }
 
