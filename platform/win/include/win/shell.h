@@ -5,6 +5,7 @@
 // kept as it stands. Path buffers are MAX_PATH characters as on Windows.
 
 #include "win/error.h"
+#include "win/showcmd.h"
 #include "win/types.h"
 
 // TRUE when something exists at the path (links followed).
@@ -94,20 +95,6 @@ int SHFileOperationW(LPSHFILEOPSTRUCTW operation);
 #define SE_ERR_ACCESSDENIED 5
 #define SE_ERR_OOM 8
 #define SE_ERR_NOASSOC 31
-
-#define SW_HIDE 0
-#define SW_SHOWNORMAL 1
-#define SW_NORMAL 1
-#define SW_SHOWMINIMIZED 2
-#define SW_SHOWMAXIMIZED 3
-#define SW_MAXIMIZE 3
-#define SW_SHOWNOACTIVATE 4
-#define SW_SHOW 5
-#define SW_MINIMIZE 6
-#define SW_SHOWMINNOACTIVE 7
-#define SW_SHOWNA 8
-#define SW_RESTORE 9
-#define SW_SHOWDEFAULT 10
 
 // Verb NULL, "open" or "explore":
 // - an address ("scheme:..."), a folder, or a file that is not a program: opened with

@@ -14,6 +14,7 @@
 // GetClassNameW, SendMessageW(WM_SYSCOMMAND, SC_RESTORE) and (WM_GETTEXT).
 
 #include "win/message.h"
+#include "win/showcmd.h"
 #include "win/types.h"
 
 class QWidget;
@@ -90,20 +91,6 @@ class QWidget;
 #define GWL_ID GWLP_ID
 #define GWL_USERDATA GWLP_USERDATA
 
-// ShowWindow commands.
-#define SW_HIDE 0
-#define SW_SHOWNORMAL 1
-#define SW_NORMAL 1
-#define SW_SHOWMINIMIZED 2
-#define SW_SHOWMAXIMIZED 3
-#define SW_MAXIMIZE 3
-#define SW_SHOWNOACTIVATE 4
-#define SW_SHOW 5
-#define SW_MINIMIZE 6
-#define SW_SHOWMINNOACTIVE 7
-#define SW_SHOWNA 8
-#define SW_RESTORE 9
-#define SW_SHOWDEFAULT 10
 
 // SetWindowPos flags.
 #define SWP_NOSIZE 0x0001
