@@ -229,41 +229,40 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRI
   return handle;
 }
 
-BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED overlapped) {
-  if (read) *read = 0;
+namespace {
+
+// The object behind a handle for ReadFile/WriteFile, or null with the last error set. Files
+// take no overlapped I/O here.
+std::shared_ptr<winlayer::IoObject> IoFor(HANDLE file, const void* buffer, DWORD size, LPOVERLAPPED overlapped) {
   auto io = winlayer::LookupKernelObjectAs<winlayer::IoObject>(file);
   if (!io) {
     SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
+    return nullptr;
   }
   if (overlapped && std::dynamic_pointer_cast<FileObject>(io)) {
     SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
+    return nullptr;
   }
-  if (!buffer && toRead) {
+  if (!buffer && size) {
     SetLastError(ERROR_NOACCESS);
-    return FALSE;
+    return nullptr;
   }
-  return io->Read(buffer, toRead, read) ? TRUE : FALSE;
+  return io;
+}
+
+}  // namespace
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED overlapped) {
+  if (read) *read = 0;
+  auto io = IoFor(file, buffer, toRead, overlapped);
+  return io && io->Read(buffer, toRead, read) ? TRUE : FALSE;
 }
 
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written,
                LPOVERLAPPED overlapped) {
   if (written) *written = 0;
-  auto io = winlayer::LookupKernelObjectAs<winlayer::IoObject>(file);
-  if (!io) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (overlapped && std::dynamic_pointer_cast<FileObject>(io)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (!buffer && toWrite) {
-    SetLastError(ERROR_NOACCESS);
-    return FALSE;
-  }
-  return io->Write(buffer, toWrite, written) ? TRUE : FALSE;
+  auto io = IoFor(file, buffer, toWrite, overlapped);
+  return io && io->Write(buffer, toWrite, written) ? TRUE : FALSE;
 }
 
 BOOL FlushFileBuffers(HANDLE file) {
