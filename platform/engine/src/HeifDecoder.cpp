@@ -6,6 +6,7 @@
 
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -32,7 +33,67 @@ struct PreparedFile {
   std::string_view bytes;
   heif::PrimaryMetadata meta;
   int chromaFormat { -1 };  // of the coded HEVC picture: 0 gray, 1 4:2:0, 2 4:2:2, 3 4:4:4; -1 unknown
+  // Output size a grid or overlay primary declares in its own data; libheif 1.15 allocates
+  // the picture by it, whatever the item's ispe says. 0 when the primary is neither.
+  uint32_t canvasWidth { 0 };
+  uint32_t canvasHeight { 0 };
 };
+
+uint32_t BigEndian(std::string_view data, size_t at, size_t bytes) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < bytes; ++i) value = (value << 8) | static_cast<uint8_t>(data[at + i]);
+  return value;
+}
+
+// Reads the canvas size out of a grid or overlay descriptor.
+bool ReadCanvasSize(std::string_view file, const heif::Container& container, PreparedFile& out,
+                    std::string& error) {
+  const heif::Item* primary = container.FindItem(container.primaryId);
+  if (!primary) return true;
+  const bool grid = primary->type == heif::FourCC("grid");
+  if (!grid && primary->type != heif::FourCC("iovl")) return true;
+  std::string data;
+  if (!heif::ReadItemData(file, container, primary->id, data, error, 1024)) return false;
+  if (data.size() < 2) {
+    error = "画布描述过短";
+    return false;
+  }
+  const size_t field = (static_cast<uint8_t>(data[1]) & 1) ? 4 : 2;
+  const size_t at = grid ? 4 : 2 + 4 * 2;  // grid: rows, columns; overlay: the fill colour
+  if (data.size() < at + 2 * field) {
+    error = "画布描述过短";
+    return false;
+  }
+  out.canvasWidth = BigEndian(data, at, field);
+  out.canvasHeight = BigEndian(data, at + field, field);
+  return true;
+}
+
+// A few bytes can declare a picture of many gigabytes; refuse what ImageMagick could not hold
+// anyway before libheif allocates it, and a canvas that is not the size the probe reports.
+bool CheckDeclaredSize(heif_image_handle* handle, const PreparedFile& prepared, std::string& error) {
+  const uint64_t ispeWidth = static_cast<uint64_t>(std::max(0, heif_image_handle_get_ispe_width(handle)));
+  const uint64_t ispeHeight = static_cast<uint64_t>(std::max(0, heif_image_handle_get_ispe_height(handle)));
+  if (prepared.canvasWidth != 0 && ispeWidth != 0 &&
+      (prepared.canvasWidth != ispeWidth || prepared.canvasHeight != ispeHeight)) {
+    error = "HEIF: 文件结构无效 (画布尺寸与 ispe 不符)";
+    return false;
+  }
+  const uint64_t side = std::min(MagickCore::GetMagickResourceLimit(MagickCore::WidthResource),
+                                 MagickCore::GetMagickResourceLimit(MagickCore::HeightResource));
+  const uint64_t area = MagickCore::GetMagickResourceLimit(MagickCore::AreaResource);
+  const uint64_t sizes[][2] = {{ispeWidth, ispeHeight},
+                               {prepared.canvasWidth, prepared.canvasHeight},
+                               {static_cast<uint64_t>(std::max(0, heif_image_handle_get_width(handle))),
+                                static_cast<uint64_t>(std::max(0, heif_image_handle_get_height(handle)))}};
+  for (const auto& size : sizes) {
+    if (size[0] > side || size[1] > side || size[0] * size[1] > area) {
+      error = "HEIF: 图像尺寸超出限制 (" + std::to_string(size[0]) + " x " + std::to_string(size[1]) + ")";
+      return false;
+    }
+  }
+  return true;
+}
 
 // The chroma format the primary image is coded in (from its, or its first tile's, hvcC), so the
 // decoder can be asked for exactly that and convert nothing.
@@ -63,6 +124,10 @@ bool Prepare(const std::string& file, PreparedFile& out, std::string& error) {
   }
   out.meta = heif::ReadPrimaryMetadata(file, container);
   out.chromaFormat = CodedChromaFormat(file, container);
+  if (!ReadCanvasSize(file, container, out, error)) {
+    error = "HEIF: 文件结构无效 (" + error + ")";
+    return false;
+  }
   out.bytes = file;
   switch (heif::RepairForLibheif(file, container, out.repaired, error)) {
     case heif::RepairOutcome::Unchanged: break;
@@ -127,6 +192,7 @@ bool ProbeHeif(const std::string& file, HeifProbe& probe, std::string& error) {
   ContextPtr context;
   HandlePtr handle;
   if (!OpenPrimary(prepared.bytes, context, handle, error)) return false;
+  if (!CheckDeclaredSize(handle.get(), prepared, error)) return false;
   probe.width = static_cast<uint32_t>(heif_image_handle_get_width(handle.get()));
   probe.height = static_cast<uint32_t>(heif_image_handle_get_height(handle.get()));
   probe.alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
@@ -228,6 +294,7 @@ bool DecodeHeif(std::string& file, HeifPicture& picture, bool keepPlanes, const 
     ContextPtr context;
     HandlePtr handle;
     if (!OpenPrimary(prepared.bytes, context, handle, error)) return false;
+    if (!CheckDeclaredSize(handle.get(), prepared, error)) return false;
     ReadColourProfile(handle.get(), meta);
     alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
     deep = heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8;
@@ -242,7 +309,7 @@ bool DecodeHeif(std::string& file, HeifPicture& picture, bool keepPlanes, const 
       };
       options->on_progress = [](heif_progress_step, int done, void* user) {
         auto* b = static_cast<ProgressBridge*>(user);
-        if (b->max > 0) (*b->fn)(done, b->max);
+        if (b->max > 0 && std::this_thread::get_id() == b->owner) (*b->fn)(done, b->max);
       };
     }
     heif_image* raw = nullptr;

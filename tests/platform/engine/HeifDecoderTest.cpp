@@ -268,3 +268,49 @@ TEST(HeifDecoderTest, LivpReadsThePhotoInside) {
 }
 
 }  // namespace
+
+namespace {
+
+// Overwrites the first occurrence of `find` in bytes; fails the test when it is missing.
+void Patch(std::string& bytes, const std::string& find, const std::string& replacement) {
+  const size_t at = bytes.find(find);
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, replacement.size(), replacement);
+}
+
+std::string Be16(uint16_t a, uint16_t b) {
+  return {static_cast<char>(a >> 8), static_cast<char>(a), static_cast<char>(b >> 8), static_cast<char>(b)};
+}
+
+std::string Be32(uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+TEST(HeifDecoderTest, TinyGridDeclaringAHugeCanvasFailsBeforeDecoding) {
+  // libheif 1.15 allocates a grid's canvas by its descriptor (gigabytes here) before it looks
+  // at the tiles; the probe reports the item's ispe, so the two must also agree.
+  struct Case {
+    const char* name;
+    bool patchIspe;
+  } const cases[] = {{"canvas and ispe", true}, {"canvas only", false}};
+  qpxtest::TempDir dir;
+  const std::string grid =
+      AssembleHeic({Quadrants(64, 64), Quadrants(64, 64)}, HeicLayout {0, -1, 2, 1});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = grid;
+    // Descriptor: version 0, flags 0, rows - 1, columns - 1, 16-bit width and height.
+    Patch(bytes, std::string("\0\0\0\1", 4) + Be16(128, 64), std::string("\0\0\0\1", 4) + Be16(32000, 32000));
+    if (c.patchIspe) Patch(bytes, "ispe" + std::string(4, '\0') + Be32(128) + Be32(64),
+                           "ispe" + std::string(4, '\0') + Be32(32000) + Be32(32000));
+    const std::string heic = dir.Write("huge.heic", bytes);
+    auto engine = NewEngine();
+    ImgInfo info {};
+    engine->ProbeImage(&info, heic.c_str(), 0, 0);
+    EXPECT_EQ(info.failed, 1);
+    EXPECT_FALSE(engine->LoadImage(heic.c_str()));
+    EXPECT_NE(std::string(engine->GetLastErrorText()).find("HEIF"), std::string::npos) << engine->GetLastErrorText();
+  }
+}
+
+}  // namespace
