@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -209,6 +210,86 @@ TEST_F(CImgConvertTest, ProbeFailsCleanlyOnWhatItCannotRead) {
   ImgInfo info {};
   engine->ProbeImage(&info, bpg.c_str(), 0, 0);
   EXPECT_NE(std::string(engine->GetLastErrorText()).find("BPG"), std::string::npos);
+}
+
+// Little-endian and big-endian fields for hand-made headers.
+std::string Le(uint64_t value, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return out;
+}
+std::string Be(uint64_t value, int bytes) {
+  std::string out;
+  for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return out;
+}
+
+TEST_F(CImgConvertTest, TinyFilesDeclaringHugePicturesFailCleanly) {
+  // A few bytes claiming 100000 x 100000 pixels must not make the engine reserve gigabytes.
+  constexpr uint32_t kSide = 100000;
+  const std::string bmp = "BM" + Le(54 + 64, 4) + Le(0, 4) + Le(54, 4) + Le(40, 4) + Le(kSide, 4) + Le(kSide, 4) +
+                          Le(1, 2) + Le(24, 2) + Le(0, 24) + std::string(64, '\0');
+  std::string tiff = std::string("II*\0", 4) + Le(8 + 64, 4) + std::string(64, '\0') + Le(9, 2);
+  const uint32_t tags[][2] = {{256, kSide}, {257, kSide}, {258, 8}, {259, 1}, {262, 1},
+                              {273, 8},     {277, 1},     {278, kSide}, {279, 64}};
+  for (const auto& tag : tags) tiff += Le(tag[0], 2) + Le(tag[0] == 258 || tag[0] == 259 || tag[0] == 262 || tag[0] == 277 ? 3 : 4, 2) + Le(1, 4) + Le(tag[1], 4);
+  tiff += Le(0, 4);
+  const std::string psd = "8BPS" + Be(1, 2) + std::string(6, '\0') + Be(3, 2) + Be(30000, 4) + Be(30000, 4) +
+                          Be(8, 2) + Be(3, 2) + std::string(14, '\0') + std::string(64, '\0');
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } const cases[] = {
+      {"huge.bmp", bmp},
+      {"huge.tif", tiff},
+      {"huge.psd", psd},
+      {"huge.ppm", "P6\n100000 100000\n255\n" + std::string(64, '\0')},
+      {"huge.pgm", "P5\n100000 100000\n65535\n" + std::string(64, '\0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = m_dir.Write(c.name, c.bytes);
+    auto engine = NewEngine();
+    EXPECT_FALSE(engine->LoadImage(path.c_str()));
+    EXPECT_STRNE(engine->GetLastErrorText(), "");
+  }
+}
+
+TEST_F(CImgConvertTest, ProbeAndLoadSurviveCorruptedFiles) {
+  // Bit flips and truncations of small files of the common formats: each read either fails
+  // with a text or gives a picture of the size the probe reported; none crashes.
+  const char* const formats[][2] = {{"PNG", "png"}, {"JPEG", "jpg"}, {"GIF", "gif"}, {"BMP", "bmp"},
+                                    {"TIFF", "tif"}, {"WEBP", "webp"}, {"PSD", "psd"}, {"ICO", "ico"},
+                                    {"TGA", "tga"}, {"PCX", "pcx"}, {"PNM", "ppm"}, {"JP2", "jp2"}};
+  std::mt19937 random(5);
+  for (const auto& format : formats) {
+    SCOPED_TRACE(format[0]);
+    const std::string clean = m_dir.File(std::string("clean.") + format[1]);
+    WriteImage(QuadrantImage(24, 16, true), format[0], clean);
+    const std::string original = qpxtest::ReadFileBytes(clean);
+    ASSERT_FALSE(original.empty());
+    for (int round = 0; round < 100; ++round) {
+      std::string bytes = original;
+      for (int i = 1 + static_cast<int>(random() % 6); i > 0; --i) {
+        const size_t at = random() % bytes.size();
+        bytes[at] = static_cast<char>(bytes[at] ^ (1 << (random() % 8)));
+      }
+      if (round % 4 == 3) bytes.resize(random() % bytes.size());
+      const std::string path = m_dir.Write(std::string("fuzz.") + format[1], bytes);
+      auto engine = NewEngine();
+      ImgInfo info {};
+      engine->ProbeImage(&info, path.c_str(), 0, 0);
+      if (info.failed) EXPECT_STRNE(engine->GetLastErrorText(), "");
+      if (!engine->LoadImage(path.c_str())) {
+        EXPECT_STRNE(engine->GetLastErrorText(), "");
+        continue;
+      }
+      // A damaged JPEG 2000 header can name another size than its code stream holds.
+      if (info.failed || std::strcmp(format[0], "JP2") == 0) continue;
+      EXPECT_EQ(engine->GetImageInfo()->width, info.width) << "round " << round;
+      EXPECT_EQ(engine->GetImageInfo()->height, info.height) << "round " << round;
+    }
+  }
 }
 
 // A small EMF picture: a red filled rectangle over the whole 99 x 49 bounds.
