@@ -228,7 +228,7 @@ TEST_F(CImgConvertTest, TinyFilesDeclaringHugePicturesFailCleanly) {
   // A few bytes claiming 100000 x 100000 pixels must not make the engine reserve gigabytes.
   constexpr uint32_t kSide = 100000;
   const std::string bmp = "BM" + Le(54 + 64, 4) + Le(0, 4) + Le(54, 4) + Le(40, 4) + Le(kSide, 4) + Le(kSide, 4) +
-                          Le(1, 2) + Le(24, 2) + Le(0, 24) + std::string(64, '\0');
+                          Le(1, 2) + Le(24, 2) + std::string(24, '\0') + std::string(64, '\0');
   std::string tiff = std::string("II*\0", 4) + Le(8 + 64, 4) + std::string(64, '\0') + Le(9, 2);
   const uint32_t tags[][2] = {{256, kSide}, {257, kSide}, {258, 8}, {259, 1}, {262, 1},
                               {273, 8},     {277, 1},     {278, kSide}, {279, 64}};
@@ -279,7 +279,9 @@ TEST_F(CImgConvertTest, ProbeAndLoadSurviveCorruptedFiles) {
       auto engine = NewEngine();
       ImgInfo info {};
       engine->ProbeImage(&info, path.c_str(), 0, 0);
-      if (info.failed) EXPECT_STRNE(engine->GetLastErrorText(), "");
+      if (info.failed) {
+        EXPECT_STRNE(engine->GetLastErrorText(), "");
+      }
       if (!engine->LoadImage(path.c_str())) {
         EXPECT_STRNE(engine->GetLastErrorText(), "");
         continue;
