@@ -435,7 +435,12 @@ bool CImgConvert::LoadImage(const char* path) {
   UnloadImage();
   m_operation = Operation::Load;
   Decoded decoded;
-  const bool ok = !file.empty() && Decode(file, false, decoded);
+  bool ok = false;
+  try {
+    ok = !file.empty() && Decode(file, false, decoded);
+  } catch (const std::exception& e) {  // out of memory for a huge file, above all
+    m_error = MagickText(e);
+  }
   m_operation = Operation::None;
   if (AnyCancelled()) return Fail("LoadImage", file, kCancelledText);
   if (!ok) return Fail("LoadImage", file, file.empty() ? "Err:路径为空" : m_error);
@@ -492,7 +497,12 @@ void CImgConvert::ProbeImage(ImgInfo* info, const char* path, int32_t, int32_t) 
   }
   m_operation = Operation::Load;
   Decoded decoded;
-  const bool ok = Decode(file, true, decoded);
+  bool ok = false;
+  try {
+    ok = Decode(file, true, decoded);
+  } catch (const std::exception& e) {
+    m_error = MagickText(e);
+  }
   m_operation = Operation::None;
   if (!ok) {
     Fail("ProbeImage", file, m_error);

@@ -4,6 +4,8 @@
 
 #include <zip.h>
 
+#include <algorithm>
+
 namespace tkm {
 
 bool LooksLikeZip(const std::string& bytes) {
@@ -33,10 +35,19 @@ bool ExtractLivpPhoto(const std::string& archive, std::string& photo, std::strin
     if (st.size > (1ULL << 31)) continue;
     zip_file_t* file = zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0);
     if (!file) continue;
-    photo.assign(static_cast<size_t>(st.size), '\0');
-    const zip_int64_t n = zip_fread(file, photo.data(), st.size);
+    // The buffer grows with the data actually inflated: a few bytes can declare gigabytes.
+    constexpr size_t kChunk = 1 << 20;
+    photo.clear();
+    zip_int64_t n = 0;
+    while (photo.size() < st.size) {
+      const size_t done = photo.size();
+      photo.resize(done + std::min<zip_uint64_t>(kChunk, st.size - done));
+      n = zip_fread(file, photo.data() + done, photo.size() - done);
+      if (n <= 0) break;
+      photo.resize(done + static_cast<size_t>(n));
+    }
     zip_fclose(file);
-    if (n == static_cast<zip_int64_t>(st.size)) {
+    if (n > 0 && photo.size() == st.size) {
       ext = entryExt;
       found = true;
     }

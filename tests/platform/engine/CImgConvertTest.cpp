@@ -7,9 +7,14 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -252,6 +257,53 @@ TEST_F(CImgConvertTest, TinyFilesDeclaringHugePicturesFailCleanly) {
     auto engine = NewEngine();
     EXPECT_FALSE(engine->LoadImage(path.c_str()));
     EXPECT_STRNE(engine->GetLastErrorText(), "");
+  }
+}
+
+// A live photo whose only photo entry claims 2 GiB but inflates to a few bytes.
+std::string LivpClaimingAHugePhoto() {
+  const std::string name = "IMG_0001.heic";
+  const std::string data("\x63\x60\x18\x05\x00", 5);  // deflated zeros
+  const uint64_t claimed = 1ULL << 31;
+  const std::string local = "PK\x03\x04" + Le(20, 2) + Le(0, 2) + Le(8, 2) + Le(0, 4) + Le(0, 4) +
+                            Le(data.size(), 4) + Le(claimed, 4) + Le(name.size(), 2) + Le(0, 2) + name + data;
+  const std::string central = "PK\x01\x02" + Le(20, 2) + Le(20, 2) + Le(0, 2) + Le(8, 2) + Le(0, 4) + Le(0, 4) +
+                              Le(data.size(), 4) + Le(claimed, 4) + Le(name.size(), 2) + Le(0, 6) + Le(0, 4) +
+                              Le(0, 4) + Le(0, 4) + name;
+  return local + central + "PK\x05\x06" + Le(0, 4) + Le(1, 2) + Le(1, 2) + Le(central.size(), 4) +
+         Le(local.size(), 4) + Le(0, 2);
+}
+
+TEST_F(CImgConvertTest, ProbeAndLoadFailCleanlyWhenMemoryRunsShort) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
+#endif
+  // A file larger than memory, and a tiny one declaring a huge entry: with the address space
+  // capped, each read must fail with a text, not throw out of the engine or reserve the size.
+  const std::string sparse = m_dir.File("sparse.png");
+  { std::ofstream(sparse) << "x"; }
+  std::filesystem::resize_file(sparse, 3ULL << 30);
+  const std::string livp = m_dir.Write("huge.livp", LivpClaimingAHugePhoto());
+  for (const std::string& path : {sparse, livp}) {
+    SCOPED_TRACE(path);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      long pages = 0;
+      std::ifstream("/proc/self/statm") >> pages;
+      const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (1ULL << 30);
+      const rlimit limit {cap, cap};
+      setrlimit(RLIMIT_AS, &limit);
+      auto engine = NewEngine();
+      ImgInfo info {};
+      engine->ProbeImage(&info, path.c_str(), 0, 0);
+      const bool probeClean = info.failed == 1 && *engine->GetLastErrorText() != '\0';
+      const bool loadClean = !engine->LoadImage(path.c_str()) && *engine->GetLastErrorText() != '\0';
+      _exit(probeClean && loadClean ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   }
 }
 
