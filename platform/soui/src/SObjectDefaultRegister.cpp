@@ -7,6 +7,7 @@
 #include "soui/SIconWnd.h"
 #include "soui/SImageWnd.h"
 #include "soui/SListBox.h"
+#include "soui/SListView.h"
 #include "soui/SPanel.h"
 #include "soui/SProgress.h"
 #include "soui/SRichEdit.h"
@@ -36,6 +37,7 @@ void SObjectDefaultRegister::RegisterWindows(SObjectFactoryMgr* mgr) const {
   mgr->TplRegisterFactory<SRichEdit>();
   mgr->TplRegisterFactory<SEdit>();
   mgr->TplRegisterFactory<SHeaderCtrl>();
+  mgr->TplRegisterFactory<SListView>();
 }
 
 SWindow* SApplication::CreateWindowByName(const wchar_t* name) const {
