@@ -10,7 +10,7 @@ namespace SOUI {
 SDropDownWnd::SDropDownWnd(ISDropDownOwner* owner) : m_owner(owner) {}
 
 SDropDownWnd::~SDropDownWnd() {
-  if (SMessageLoop* loop = GetMsgLoop()) loop->RemoveMessageFilter(this);
+  if (m_filterLoop) m_filterLoop->RemoveMessageFilter(this);
 }
 
 BOOL SDropDownWnd::Create(LPCRECT rc, LPVOID) {
@@ -36,7 +36,10 @@ BOOL SDropDownWnd::Create(LPCRECT rc, LPVOID) {
   HWND hwnd = CreateEx(parent, WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, r.left, r.top, r.Width(), r.Height(), FALSE);
   if (!hwnd) return FALSE;
   ::ShowWindow(hwnd, SW_SHOWNOACTIVATE);
-  if (SMessageLoop* loop = GetMsgLoop()) loop->AddMessageFilter(this);
+  // The innermost running loop sees the input first (a modal dialog's, when one runs).
+  m_filterLoop = SMessageLoop::GetRunningLoop();
+  if (!m_filterLoop) m_filterLoop = GetMsgLoop();
+  if (m_filterLoop) m_filterLoop->AddMessageFilter(this);
   return TRUE;
 }
 
@@ -50,7 +53,8 @@ int SDropDownWnd::OnCreate(LPCREATESTRUCTW cs) {
 }
 
 void SDropDownWnd::OnDestroy() {
-  if (SMessageLoop* loop = GetMsgLoop()) loop->RemoveMessageFilter(this);
+  if (m_filterLoop) m_filterLoop->RemoveMessageFilter(this);
+  m_filterLoop = nullptr;
   // The owner takes its controls back before the tree goes.
   if (!m_told) {
     m_told = true;

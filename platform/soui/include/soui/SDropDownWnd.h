@@ -48,6 +48,7 @@ class SDropDownWnd : public SHostWnd, public IMessageFilter {
   ISDropDownOwner* m_owner;
   UINT m_exitCode = IDCANCEL;
   bool m_told = false;  // the owner heard of the destruction
+  SAutoRefPtr<SMessageLoop> m_filterLoop;  // the loop whose filters hold this window
   pugi::xml_document m_style;
 };
 

@@ -132,6 +132,7 @@ TEST_F(SComboBoxTest, EscapeAndOutsidePressesClose) {
     ASSERT_TRUE(m_combo->IsDropDownOpen());
     // A press in the host away from the combo, or Esc anywhere.
     MSG msg{m_host->GetHwnd(), c.message, c.wParam, MAKELPARAM(250, 150), 0, {}};
+        // No loop runs in the test: the drop-down filters the application's loop.
     EXPECT_EQ(SApplication::getSingleton().GetMsgLoop()->PreTranslateMessage(&msg) != FALSE, c.eaten) << c.message;
     EXPECT_FALSE(m_combo->IsDropDownOpen()) << c.message;
   }
