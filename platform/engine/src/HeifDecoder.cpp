@@ -53,7 +53,7 @@ bool ReadCanvasSize(std::string_view file, const heif::Container& container, Pre
   const bool grid = primary->type == heif::FourCC("grid");
   if (!grid && primary->type != heif::FourCC("iovl")) return true;
   std::string data;
-  if (!heif::ReadItemData(file, container, primary->id, data, error, 1024)) return false;
+  if (!heif::ReadItemData(file, container, primary->id, data, error)) return false;
   if (data.size() < 2) {
     error = "画布描述过短";
     return false;
