@@ -11,6 +11,7 @@ Uses the same generated photos as heic_to_jpg.py. Not a test: nothing here runs 
 import argparse
 import json
 import os
+import shutil
 import subprocess
 import tempfile
 
@@ -26,9 +27,16 @@ def main():
     args = parser.parse_args()
 
     photos = make_photos(args.data, args.photos)
-    inputs = photos * args.rounds
     with tempfile.TemporaryDirectory(prefix="qpx-batch-") as out:
-        run = subprocess.run([os.path.join(HERE, "bench_batch_queue"), str(args.threads), out] + inputs,
+        # The queue keys its tasks by path and refuses a path that is queued already, so each
+        # round gets names of its own (hard links to the same photos).
+        inputs = []
+        for r in range(args.rounds):
+            for photo in photos:
+                name = os.path.join(out, f"r{r}-{os.path.basename(photo)}")
+                os.link(photo, name) if os.stat(photo).st_dev == os.stat(out).st_dev else shutil.copy(photo, name)
+                inputs.append(name)
+        run = subprocess.run([os.path.join(HERE, "bench_batch_queue"), str(args.threads), os.path.join(out, "queue")] + inputs,
                              check=True, capture_output=True, text=True)
         queue = json.loads(run.stdout)
         seconds, convert_peak = run_parallel(
