@@ -73,6 +73,12 @@ int OrientationOf(const Magick::Image& image) {
 
 bool SwapsAxes(int orientation) { return orientation >= 5 && orientation <= 8; }
 
+bool FitsPixelLimits(uint64_t width, uint64_t height) {
+  using namespace MagickCore;
+  return width <= GetMagickResourceLimit(WidthResource) && height <= GetMagickResourceLimit(HeightResource) &&
+         width * height <= GetMagickResourceLimit(AreaResource);
+}
+
 std::string NormalExif(const std::string& exif) {
   std::string patched = exif;
   SetExifOrientationNormal(patched);  // the pixels are upright now
@@ -527,6 +533,12 @@ void CImgConvert::ProbeImage(ImgInfo* info, const char* path, int32_t, int32_t) 
     }
     info->failed = info->width == 0 || info->height == 0 ? 1 : 0;
     if (info->failed) Fail("ProbeImage", file, "Err:图像尺寸无效");
+    if (!info->failed && !FitsPixelLimits(info->width, info->height)) {
+      // The header alone is read here; the load would fail on this size, so say so now.
+      info->failed = 1;
+      Fail("ProbeImage", file, "Err:图像尺寸超出限制 (" + std::to_string(info->width) + " x " +
+                                   std::to_string(info->height) + ")");
+    }
   } catch (const std::exception& e) {
     info->failed = 1;
     Fail("ProbeImage", file, MagickText(e));

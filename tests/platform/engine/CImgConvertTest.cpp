@@ -255,6 +255,9 @@ TEST_F(CImgConvertTest, TinyFilesDeclaringHugePicturesFailCleanly) {
     SCOPED_TRACE(c.name);
     const std::string path = m_dir.Write(c.name, c.bytes);
     auto engine = NewEngine();
+    ImgInfo info {};
+    engine->ProbeImage(&info, path.c_str(), 0, 0);
+    EXPECT_EQ(info.failed, 1);  // a size the load cannot give is not reported as readable
     EXPECT_FALSE(engine->LoadImage(path.c_str()));
     EXPECT_STRNE(engine->GetLastErrorText(), "");
   }
