@@ -103,11 +103,15 @@ void SListView::onItemDataChanged(int iItem) {
 }
 
 void SListView::UpdateScrollBar() {
-  CRect client = SWindow::GetClientRect();
+  // Decided on the room without a bar, then sized with the room the bar leaves.
+  const int shown = m_wBarVisible;
+  m_wBarVisible &= ~SSB_VERT;
+  const int room = GetListRect().Height();
+  m_wBarVisible = shown;
   const int total = m_lvItemLocator && m_adapter ? m_lvItemLocator->GetTotalHeight() : 0;
-  ShowScrollBar(SSB_VERT, total > client.Height());
+  ShowScrollBar(SSB_VERT, total > room);
   SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, std::max(0, total - 1),
-                static_cast<UINT>(std::max(0, GetClientRect().Height())), 0, 0};
+                static_cast<UINT>(std::max(0, GetListRect().Height())), 0, 0};
   SetScrollInfo(si, TRUE);
 }
 
@@ -143,7 +147,7 @@ void SListView::UpdateVisibleItems() {
   (void)capture;
   m_itemCapture = nullptr;  // the captured row may be serving another item now
   if (m_adapter && m_lvItemLocator) {
-    CRect client = GetClientRect();
+    CRect client = GetListRect();
     const int count = m_adapter->getCount();
     const int pos = GetScrollPos(TRUE);
     int first = std::max(0, m_lvItemLocator->Position2Item(pos));
@@ -160,7 +164,8 @@ void SListView::UpdateVisibleItems() {
         SIZE size = m_adapter->getViewDesiredSize(i, panel, client.Width(), client.Height());
         m_lvItemLocator->SetItemHeight(i, size.cy);
       }
-      panel->SetRowSize(client.Width(), m_lvItemLocator->GetItemHeight(i));
+      panel->SetRowSize(GetRowWidth(), m_lvItemLocator->GetItemHeight(i));
+      OnRowFilled(panel, i);
       m_lstItems.push_back(ItemInfo{panel, type});
       if (m_iFirstVisible < 0) m_iFirstVisible = i;
     }
@@ -210,9 +215,10 @@ SItemPanel* SListView::GetItemPanel(int iItem) const {
 BOOL SListView::OnItemGetRect(const SItemPanel* pItem, CRect& rcItem) const {
   const int index = static_cast<int>(pItem->GetItemIndex());
   if (!m_lvItemLocator || index < 0) return FALSE;
-  CRect client = GetClientRect();
+  CRect client = GetListRect();
   const int top = client.top + m_lvItemLocator->Item2Position(index) - GetScrollPos(TRUE);
-  rcItem = CRect(client.left, top, client.right, top + m_lvItemLocator->GetItemHeight(index));
+  const int left = client.left - GetScrollPos(FALSE);
+  rcItem = CRect(left, top, left + GetRowWidth(), top + m_lvItemLocator->GetItemHeight(index));
   return TRUE;
 }
 
@@ -244,7 +250,7 @@ void SListView::EnsureVisible(int iItem) {
   if (!m_adapter || !m_lvItemLocator || iItem < 0 || iItem >= m_adapter->getCount()) return;
   const int top = m_lvItemLocator->Item2Position(iItem);
   const int bottom = top + m_lvItemLocator->GetItemHeight(iItem);
-  const int pos = GetScrollPos(TRUE), page = GetClientRect().Height();
+  const int pos = GetScrollPos(TRUE), page = GetListRect().Height();
   if (top < pos) OnScroll(TRUE, SB_THUMBPOSITION, top);
   else if (bottom > pos + page) OnScroll(TRUE, SB_THUMBPOSITION, bottom - page);
 }
@@ -281,7 +287,7 @@ BOOL SListView::OnItemClick(EventArgs* evt) {
 }
 
 void SListView::OnPaint(IRenderTarget* rt) {
-  CRect client = GetClientRect();
+  CRect client = GetListRect();
   rt->PushClipRect(&client);
   for (ItemInfo& info : m_lstItems) {
     CRect rc;

@@ -8,6 +8,7 @@
 #include "soui/SImageWnd.h"
 #include "soui/SListBox.h"
 #include "soui/SListView.h"
+#include "soui/SMCListView.h"
 #include "soui/SPanel.h"
 #include "soui/SProgress.h"
 #include "soui/SRichEdit.h"
@@ -38,6 +39,7 @@ void SObjectDefaultRegister::RegisterWindows(SObjectFactoryMgr* mgr) const {
   mgr->TplRegisterFactory<SEdit>();
   mgr->TplRegisterFactory<SHeaderCtrl>();
   mgr->TplRegisterFactory<SListView>();
+  mgr->TplRegisterFactory<SMCListView>();
 }
 
 SWindow* SApplication::CreateWindowByName(const wchar_t* name) const {

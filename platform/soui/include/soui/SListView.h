@@ -43,8 +43,13 @@ class SListView : public SPanel, protected IItemContainer {
 
   BOOL OnScroll(BOOL bVertical, UINT uCode, int nPos) override;
   void UpdateChildrenPosition() override;
+  // Where the rows show (host coordinates): the client rectangle here.
+  virtual CRect GetListRect() const { return GetClientRect(); }
 
  protected:
+  // The rows' width; after a row is filled and sized, subclasses may arrange it.
+  virtual int GetRowWidth() const { return GetListRect().Width(); }
+  virtual void OnRowFilled(SItemPanel* pItem, int iItem) {}
   struct ItemInfo {
     SItemPanel* pItem;  // one reference
     int nType;
