@@ -4,6 +4,7 @@
 #include "conversion/ImgConvert.h"
 #include "conversion/OutputNaming.h"
 #include "foundation/Charset.h"
+#include "win/codepage.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -31,6 +32,17 @@ void RemoveFile(const std::wstring& path) {
   std::remove(WideToUtf8Str(path).c_str());  // a missing file is no error
 }
 
+// MPC writes its pixels to "<stem>.cache" beside "<stem>.mpc"; other formats have no companion.
+std::wstring MpcCompanionOf(const std::wstring& output) {
+  size_t dot = output.rfind(L'.');
+  size_t slash = output.rfind(L'/');
+  if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return {};
+  std::wstring ext = output.substr(dot + 1);
+  for (wchar_t& c : ext) c = WinCharToLower(c);
+  if (ext != L"mpc") return {};
+  return output.substr(0, dot) + L".cache";
+}
+
 }  // namespace
 
 void CImgConvertTask::CompleteProgress() {
@@ -54,6 +66,7 @@ bool CImgConvertTask::Convert(CImgTaskResult* result) {
   IImgConvert* engine = CrceateImgConvert();
   std::vector<std::unique_ptr<CCMNProgress>> observers;
   bool ok = false;
+  bool saved = false;  // the engine wrote the output (and, for MPC, its ".cache" companion)
   if (engine) {
     for (const StageRow& row : kStages) {
       auto observer = std::make_unique<CCMNProgress>(progress, cancel, row.stage);
@@ -96,7 +109,8 @@ bool CImgConvertTask::Convert(CImgTaskResult* result) {
       if (!engine->SetDensity(static_cast<double>(dpi), 1)) return false;
       if (cancel->load()) return true;
     }
-    return engine->SaveImage(output.c_str());
+    saved = engine->SaveImage(output.c_str());
+    return saved;
   };
 
   try {
@@ -116,7 +130,11 @@ bool CImgConvertTask::Convert(CImgTaskResult* result) {
     ReleaseImgConvert(engine);
   }
   bool cancelled = cancel->load();
-  if (cancelled || !ok) RemoveFile(result->outputPath);
+  if (cancelled || !ok) {
+    RemoveFile(result->outputPath);
+    // Only a save of ours wrote the companion; a failed save never touched an existing one.
+    if (saved) RemoveFile(MpcCompanionOf(result->outputPath));
+  }
   result->cancelled = cancelled ? 1 : 0;
   result->status = ok ? 2 : 3;
   CompleteProgress();

@@ -394,3 +394,35 @@ TEST(CleanEngineTempFiles, DeletesOnlyPlainFilesNamedMagickDash) {
   EXPECT_TRUE(FileExists(dir.File("magick-link"))) << "links are not followed or removed";
   EXPECT_TRUE(FileExists(dir.File("keep")));
 }
+
+TEST_F(ConvertTaskTest, ACancelledMpcOutputTakesItsCacheCompanionAlong) {
+  struct Case {
+    bool saveSucceeds;
+    bool companionRemains;
+  } cases[] = {
+      {true, false},  // our save wrote it: it goes with the cancelled output
+      {false, true},  // the save failed: a companion already there belongs to someone else
+  };
+  for (const Case& c : cases) {
+    received.clear();
+    std::string companion = dir.File("out/photo.cache");
+    dir.Write("out/photo.cache", "");
+    std::remove(companion.c_str());
+    auto task = MakeTask();
+    task->param.format = L"MPC";
+    FakeEngineScope scope([&] {
+      auto fake = Fake();
+      fake->Script(FakeImgConvert::kSave) = {c.saveSucceeds, "Err:exists", {}, true};
+      fake->SetCancelPoint([&, task] {
+        dir.Write("out/photo.cache", "pixels");
+        task->Stop();
+      });
+      return fake;
+    });
+    RunOnWorker(task);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].result.cancelled, 1);
+    EXPECT_EQ(qpxtest::FileExists(companion), c.companionRemains) << c.saveSucceeds;
+    std::remove(companion.c_str());
+  }
+}
