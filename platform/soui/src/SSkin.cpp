@@ -9,11 +9,13 @@
 #include "soui/SAttrUtil.h"
 #include "soui/SUiDef.h"
 
+#include "SPoolStack.h"
+
 namespace SOUI {
 namespace {
 
-std::vector<SSkinPool*>& SkinPoolStack() {
-  static std::vector<SSkinPool*> stack;
+SPoolStack<SSkinPool>& SkinPoolStack() {
+  static SPoolStack<SSkinPool> stack;
   return stack;
 }
 
@@ -355,29 +357,14 @@ void SSkinPool::RemoveAll() {
   m_skins.clear();
 }
 
-void SSkinPoolMgr::PushSkinPool(SSkinPool* pool) {
-  if (!pool) return;
-  pool->AddRef();
-  SkinPoolStack().push_back(pool);
-}
+void SSkinPoolMgr::PushSkinPool(SSkinPool* pool) { SkinPoolStack().Push(pool); }
 
-BOOL SSkinPoolMgr::PopSkinPool(SSkinPool* pool) {
-  auto& stack = SkinPoolStack();
-  for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
-    if (*it == pool) {
-      stack.erase(std::next(it).base());
-      pool->Release();
-      return TRUE;
-    }
-  }
-  return FALSE;
-}
+BOOL SSkinPoolMgr::PopSkinPool(SSkinPool* pool) { return SkinPoolStack().Pop(pool) ? TRUE : FALSE; }
 
 ISkinObj* SSkinPoolMgr::GetSkin(const SStringW& name, int scale) {
   if (name.IsEmpty()) return nullptr;
-  auto& stack = SkinPoolStack();
-  for (auto it = stack.rbegin(); it != stack.rend(); ++it)
-    if (ISkinObj* skin = (*it)->GetSkin(name, scale)) return skin;
+  if (ISkinObj* skin = SkinPoolStack().FindTopDown([&](SSkinPool* pool) { return pool->GetSkin(name, scale); }))
+    return skin;
   SUiDefInfo* uidef = GetCurrentUiDef();
   if (uidef && uidef->GetSkinPool())
     if (ISkinObj* skin = uidef->GetSkinPool()->GetSkin(name, scale)) return skin;
@@ -387,8 +374,7 @@ ISkinObj* SSkinPoolMgr::GetSkin(const SStringW& name, int scale) {
 }
 
 void SSkinPoolMgr::Clear() {
-  for (SSkinPool* pool : SkinPoolStack()) pool->Release();
-  SkinPoolStack().clear();
+  SkinPoolStack().Clear();
 }
 
 ISkinObj* GETSKIN(const SStringW& name, int scale) { return SSkinPoolMgr::GetSkin(name, scale); }

@@ -6,12 +6,14 @@
 #include "soui/SSkin.h"
 #include "soui/SUiDef.h"
 
+#include "SPoolStack.h"
+
 namespace SOUI {
 namespace {
 
 // Pushed pools, oldest first; each holds a reference.
-std::vector<SStylePool*>& PoolStack() {
-  static std::vector<SStylePool*> stack;
+SPoolStack<SStylePool>& PoolStack() {
+  static SPoolStack<SStylePool> stack;
   return stack;
 }
 
@@ -210,38 +212,20 @@ void SStylePool::RemoveAll() {
   m_doc.reset();
 }
 
-void SStylePoolMgr::PushStylePool(SStylePool* pool) {
-  if (!pool) return;
-  pool->AddRef();
-  PoolStack().push_back(pool);
-}
+void SStylePoolMgr::PushStylePool(SStylePool* pool) { PoolStack().Push(pool); }
 
-BOOL SStylePoolMgr::PopStylePool(SStylePool* pool) {
-  auto& stack = PoolStack();
-  for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
-    if (*it == pool) {
-      stack.erase(std::next(it).base());
-      pool->Release();
-      return TRUE;
-    }
-  }
-  return FALSE;
-}
+BOOL SStylePoolMgr::PopStylePool(SStylePool* pool) { return PoolStack().Pop(pool) ? TRUE : FALSE; }
 
 pugi::xml_node SStylePoolMgr::GetStyle(const SStringW& name) {
-  auto& stack = PoolStack();
-  for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
-    pugi::xml_node style = (*it)->GetStyle(name);
-    if (style) return style;
-  }
+  if (pugi::xml_node style = PoolStack().FindTopDown([&](SStylePool* pool) { return pool->GetStyle(name); }))
+    return style;
   SUiDefInfo* uidef = GetCurrentUiDef();
   if (uidef && uidef->GetStylePool()) return uidef->GetStylePool()->GetStyle(name);
   return pugi::xml_node();
 }
 
 void SStylePoolMgr::Clear() {
-  for (SStylePool* pool : PoolStack()) pool->Release();
-  PoolStack().clear();
+  PoolStack().Clear();
 }
 
 }  // namespace SOUI
