@@ -2,7 +2,7 @@
 
 #include "foundation/PathUtil.h"
 #include "foundation/StringUtil.h"
-#include "foundation/SysSpecialFolder.h"
+#include "foundation/SystemFolders.h"
 #include "services/ProductVersion.h"
 #include "win/module.h"
 #include "win/profile.h"

@@ -1,4 +1,4 @@
-#include "foundation/SysSpecialFolder.h"
+#include "foundation/SystemFolders.h"
 
 #include "support/TempDir.h"
 #include "win/shellfolder.h"

@@ -1,4 +1,4 @@
-#include "foundation/SysSpecialFolder.h"
+#include "foundation/SystemFolders.h"
 
 #include "foundation/PathUtil.h"
 #include "win/file.h"
