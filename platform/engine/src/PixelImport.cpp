@@ -15,9 +15,11 @@ inline Quantum SampleToQuantum(const uint8_t* p, const InterleavedPixels& px) {
 
 }  // namespace
 
-bool ImportPixels(const InterleavedPixels& px, Magick::Image& out, std::string& error) {
+bool BuildImageByRows(int width, int height, const std::function<void(MagickCore::Image*)>& setup,
+                      const std::function<void(int, MagickCore::PixelPacket*)>& fillRow, Magick::Image& out,
+                      std::string& error) {
   using namespace MagickCore;
-  if (!px.data || px.width <= 0 || px.height <= 0) {
+  if (width <= 0 || height <= 0) {
     error = "解码结果为空";
     return false;
   }
@@ -31,18 +33,36 @@ bool ImportPixels(const InterleavedPixels& px, Magick::Image& out, std::string& 
     DestroyExceptionInfo(exception);
     return false;
   };
-  if (SetImageExtent(image, static_cast<size_t>(px.width), static_cast<size_t>(px.height)) == MagickFalse) {
+  if (SetImageExtent(image, static_cast<size_t>(width), static_cast<size_t>(height)) == MagickFalse) {
     InheritException(exception, &image->exception);
     return fail("图像尺寸超出限制");
   }
+  setup(image);
+  for (int y = 0; y < height; ++y) {
+    PixelPacket* row = QueueAuthenticPixels(image, 0, y, static_cast<size_t>(width), 1, exception);
+    if (!row) return fail("无法分配图像内存");
+    fillRow(y, row);
+    if (SyncAuthenticPixels(image, exception) == MagickFalse) return fail("无法写入图像像素");
+  }
+  DestroyExceptionInfo(exception);
+  out = Magick::Image(image);
+  return true;
+}
+
+bool ImportPixels(const InterleavedPixels& px, Magick::Image& out, std::string& error) {
+  using namespace MagickCore;
+  if (!px.data) {
+    error = "解码结果为空";
+    return false;
+  }
   const bool alpha = px.channels == 4;
-  image->matte = alpha ? MagickTrue : MagickFalse;
-  if (px.channels == 1) SetImageColorspace(image, GRAYColorspace);
-  image->depth = px.bytesPerSample == 1 ? 8 : 16;
   const int step = px.channels * px.bytesPerSample;
-  for (int y = 0; y < px.height; ++y) {
-    PixelPacket* q = QueueAuthenticPixels(image, 0, y, static_cast<size_t>(px.width), 1, exception);
-    if (!q) return fail("无法分配图像内存");
+  const auto setup = [&](Image* image) {
+    image->matte = alpha ? MagickTrue : MagickFalse;
+    if (px.channels == 1) SetImageColorspace(image, GRAYColorspace);
+    image->depth = px.bytesPerSample == 1 ? 8 : 16;
+  };
+  const auto fillRow = [&](int y, PixelPacket* q) {
     const uint8_t* p = px.data + static_cast<ptrdiff_t>(y) * px.stride;
     for (int x = 0; x < px.width; ++x, p += step, ++q) {
       if (px.channels == 1) {
@@ -59,11 +79,8 @@ bool ImportPixels(const InterleavedPixels& px, Magick::Image& out, std::string& 
       SetPixelOpacity(q, alpha ? static_cast<Quantum>(QuantumRange - SampleToQuantum(p + 3 * px.bytesPerSample, px))
                                : static_cast<Quantum>(OpaqueOpacity));
     }
-    if (SyncAuthenticPixels(image, exception) == MagickFalse) return fail("无法写入图像像素");
-  }
-  DestroyExceptionInfo(exception);
-  out = Magick::Image(image);
-  return true;
+  };
+  return BuildImageByRows(px.width, px.height, setup, fillRow, out, error);
 }
 
 }  // namespace tkm

@@ -5,6 +5,8 @@
 #include <Magick++.h>
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 namespace tkm {
 
@@ -20,5 +22,11 @@ struct InterleavedPixels {
 
 // False with a text when ImageMagick cannot hold the image (size limits, memory).
 bool ImportPixels(const InterleavedPixels& pixels, Magick::Image& out, std::string& error);
+
+// Builds a width x height image row by row: `setup` adjusts the new image (depth, colour
+// space, matte), then `fillRow` writes each row's pixels. The shared frame of the importers.
+bool BuildImageByRows(int width, int height, const std::function<void(MagickCore::Image*)>& setup,
+                      const std::function<void(int, MagickCore::PixelPacket*)>& fillRow, Magick::Image& out,
+                      std::string& error);
 
 }  // namespace tkm

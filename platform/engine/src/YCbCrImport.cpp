@@ -1,5 +1,7 @@
 #include "YCbCrImport.h"
 
+#include "PixelImport.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -51,32 +53,18 @@ bool MatrixFor(int matrix, double& kr, double& kb) {
 
 bool ImportYCbCr(const YCbCrPlanes& p, Magick::Image& out, std::string& error) {
   using namespace MagickCore;
-  if (!p.y || p.width <= 0 || p.height <= 0) {
+  if (!p.y) {
     error = "解码结果为空";
     return false;
   }
   Tables t;
   BuildTables(p, t);
-  ImageInfo* info = AcquireImageInfo();
-  Image* image = AcquireImage(info);
-  DestroyImageInfo(info);
-  ExceptionInfo* exception = AcquireExceptionInfo();
-  const auto fail = [&](const char* fallback) {
-    error = exception->reason ? exception->reason : fallback;
-    DestroyImage(image);
-    DestroyExceptionInfo(exception);
-    return false;
-  };
-  if (SetImageExtent(image, static_cast<size_t>(p.width), static_cast<size_t>(p.height)) == MagickFalse) {
-    InheritException(exception, &image->exception);
-    return fail("图像尺寸超出限制");
-  }
-  image->depth = 8;
   const bool gray = p.cb == nullptr || p.cr == nullptr;
-  if (gray) SetImageColorspace(image, GRAYColorspace);
-  for (int y = 0; y < p.height; ++y) {
-    PixelPacket* q = QueueAuthenticPixels(image, 0, y, static_cast<size_t>(p.width), 1, exception);
-    if (!q) return fail("无法分配图像内存");
+  const auto setup = [&](Image* image) {
+    image->depth = 8;
+    if (gray) SetImageColorspace(image, GRAYColorspace);
+  };
+  const auto fillRow = [&](int y, PixelPacket* q) {
     const uint8_t* luma = p.y + static_cast<ptrdiff_t>(y) * p.yStride;
     if (gray) {
       for (int x = 0; x < p.width; ++x, ++q) {
@@ -84,24 +72,21 @@ bool ImportYCbCr(const YCbCrPlanes& p, Magick::Image& out, std::string& error) {
         q->red = q->green = q->blue = v;
         q->opacity = OpaqueOpacity;
       }
-    } else {
-      const ptrdiff_t row = static_cast<ptrdiff_t>(y >> p.chromaShiftY) * p.cStride;
-      const uint8_t* cb = p.cb + row;
-      const uint8_t* cr = p.cr + row;
-      for (int x = 0; x < p.width; ++x, ++q) {
-        const int cx = x >> p.chromaShiftX;
-        const int32_t l = t.y[luma[x]];
-        q->red = Clamp(l + t.rCr[cr[cx]]);
-        q->green = Clamp(l + t.gCb[cb[cx]] + t.gCr[cr[cx]]);
-        q->blue = Clamp(l + t.bCb[cb[cx]]);
-        q->opacity = OpaqueOpacity;
-      }
+      return;
     }
-    if (SyncAuthenticPixels(image, exception) == MagickFalse) return fail("无法写入图像像素");
-  }
-  DestroyExceptionInfo(exception);
-  out = Magick::Image(image);
-  return true;
+    const ptrdiff_t row = static_cast<ptrdiff_t>(y >> p.chromaShiftY) * p.cStride;
+    const uint8_t* cb = p.cb + row;
+    const uint8_t* cr = p.cr + row;
+    for (int x = 0; x < p.width; ++x, ++q) {
+      const int cx = x >> p.chromaShiftX;
+      const int32_t l = t.y[luma[x]];
+      q->red = Clamp(l + t.rCr[cr[cx]]);
+      q->green = Clamp(l + t.gCb[cb[cx]] + t.gCr[cr[cx]]);
+      q->blue = Clamp(l + t.bCb[cb[cx]]);
+      q->opacity = OpaqueOpacity;
+    }
+  };
+  return BuildImageByRows(p.width, p.height, setup, fillRow, out, error);
 }
 
 }  // namespace tkm

@@ -546,11 +546,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  if (w->remote) {
-    std::string reply;
-    RemoteCall(*w->remote, "show " + std::to_string(cmd), &reply);
-    return reply == "1";
-  }
+  if (w->remote) return RemoteAnswersYes(*w->remote, "show " + std::to_string(cmd)) ? TRUE : FALSE;
   if (!CheckThread(*w)) return FALSE;
   bool wasVisible;
   {
@@ -617,10 +613,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
 BOOL IsWindowVisible(HWND hwnd) {
   auto w = Find(hwnd);
   if (!w) return FALSE;
-  if (w->remote) {
-    std::string reply;
-    return RemoteCall(*w->remote, "visible", &reply) && reply == "1";
-  }
+  if (w->remote) return RemoteAnswersYes(*w->remote, "visible") ? TRUE : FALSE;
   std::lock_guard<std::mutex> lock(TableMutex());
   if (!w->visible) return FALSE;
   // A child is visible only while its parents are.
@@ -636,10 +629,7 @@ BOOL IsWindowVisible(HWND hwnd) {
 BOOL IsIconic(HWND hwnd) {
   auto w = Find(hwnd);
   if (!w) return FALSE;
-  if (w->remote) {
-    std::string reply;
-    return RemoteCall(*w->remote, "iconic", &reply) && reply == "1";
-  }
+  if (w->remote) return RemoteAnswersYes(*w->remote, "iconic") ? TRUE : FALSE;
   std::lock_guard<std::mutex> lock(TableMutex());
   return w->iconic;
 }

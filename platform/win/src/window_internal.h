@@ -176,6 +176,8 @@ void PublishWindow(const Window& w);
 void UnpublishWindow(HWND hwnd);
 std::vector<std::pair<RemoteRef, std::pair<std::wstring, std::wstring>>> ListRemoteWindows();
 bool RemoteCall(const RemoteRef& ref, const std::string& command, std::string* reply);
+// A yes/no question to another process's window: true only when it answered "1".
+bool RemoteAnswersYes(const RemoteRef& ref, const std::string& command);
 bool RemoteAlive(const RemoteRef& ref);
 
 // Screens (gdi.cpp): the primary screen's size, 1920 x 1080 without a GUI application.

@@ -294,6 +294,11 @@ std::vector<std::pair<RemoteRef, std::pair<std::wstring, std::wstring>>> ListRem
   return out;
 }
 
+bool RemoteAnswersYes(const RemoteRef& ref, const std::string& command) {
+  std::string reply;
+  return RemoteCall(ref, command, &reply) && reply == "1";
+}
+
 bool RemoteCall(const RemoteRef& ref, const std::string& command, std::string* reply) {
   const size_t space = command.find(' ');
   const std::string verb = command.substr(0, space);
