@@ -7,7 +7,7 @@ bash scripts/install-deps.sh
 
 build_dir=${QPX_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${QPX_CMAKE_ARGS:-}
-cmake --build "$build_dir" -j "$(nproc)"
+cmake --build "$build_dir" -j "${QPX_JOBS:-$(nproc)}"
 
 program="$build_dir/bin/QorvapixCvt"
 if [ ! -x "$program" ]; then

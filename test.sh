@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 bash scripts/install-deps.sh
 
 build_dir=${QPX_BUILD_DIR:-build}
-jobs=$(nproc)
+jobs=${QPX_JOBS:-$(nproc)}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${QPX_CMAKE_ARGS:-}
 cmake --build "$build_dir" -j "$jobs"
 
