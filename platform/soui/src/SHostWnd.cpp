@@ -50,7 +50,7 @@ void SHostWndAttr::Init(pugi::xml_node node) {
         m_minWidth = SLayoutSize::fromString(parts[0]);
         m_minHeight = SLayoutSize::fromString(parts[1]);
       }
-    } else if (name.CompareNoCase(L"resize") == 0) m_resizable = ParseBool(value);
+    } else if (name.CompareNoCase(L"resize") == 0 || name.CompareNoCase(L"resizable") == 0) m_resizable = ParseBool(value);
     else if (name.CompareNoCase(L"translucent") == 0) m_translucent = ParseBool(value);
     else if (name.CompareNoCase(L"alpha") == 0) m_alpha = static_cast<BYTE>(ParseInt(value));
     else if (name.CompareNoCase(L"toolWindow") == 0) m_toolWindow = ParseBool(value);
