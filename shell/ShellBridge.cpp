@@ -1,0 +1,37 @@
+#include "shell/ShellBridge.h"
+
+#include "shell/SMsgMain.h"
+#include "soui/SApplication.h"
+#include "soui/SGifPlayer.h"
+
+namespace {
+
+ShellBridge MakeDefaults() {
+  ShellBridge b;
+  b.initCrashCatching = [] {};
+  b.registerControlFactories = [](SOUI::SApplication& app) { RegisterShellFactories(app); };
+  b.bindWebView = [] { return false; };
+  b.shutdownWebView = [] {};
+  b.createMainWindow = [](SOUI::SApplication& app) { return RunMainWindow(app); };
+  b.makeCaptionHandler = [](SMsgMain*, SOUI::SCtrlPart*) -> SOUI::ISCtrlPartHandler* { return nullptr; };
+  b.makeBottomHandler = [](SMsgMain*, SOUI::SCtrlPart*) -> SOUI::ISCtrlPartHandler* { return nullptr; };
+  b.makeConvertPage = [](SMsgMain*, SOUI::SCtrlPart*) -> IImgPart* { return nullptr; };
+  b.isBusy = [] { return false; };
+  b.addFiles = [] {};
+  b.addFolder = [] {};
+  b.addDroppedPaths = [](const std::vector<std::wstring>& paths) { return !paths.empty(); };
+  b.requestClose = [](SMsgMain* main) {
+    if (main && main->m_hWnd) ::DestroyWindow(main->m_hWnd);
+  };
+  b.confirmClose = [](SMsgMain*) { return 1; };
+  b.isClosingForUpdate = [](SMsgMain*) { return false; };
+  b.openSettings = [](HWND) { return false; };
+  return b;
+}
+
+}  // namespace
+
+ShellBridge& Bridge() {
+  static ShellBridge bridge = MakeDefaults();
+  return bridge;
+}
