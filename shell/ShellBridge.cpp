@@ -20,8 +20,10 @@ ShellBridge MakeDefaults() {
   b.addFiles = [] {};
   b.addFolder = [] {};
   b.addDroppedPaths = [](const std::vector<std::wstring>& paths) { return !paths.empty(); };
+  b.analyseAddedFiles = [] {};
+  b.confirmRemoveAll = [] {};
   b.requestClose = [](SMsgMain* main) {
-    if (main && main->m_hWnd) ::DestroyWindow(main->m_hWnd);
+    if (main && main->GetHwnd()) ::DestroyWindow(main->GetHwnd());
   };
   b.confirmClose = [](SMsgMain*) { return 1; };
   b.isClosingForUpdate = [](SMsgMain*) { return false; };

@@ -43,6 +43,9 @@ struct ShellBridge {
   std::function<void()> addFiles;
   std::function<void()> addFolder;
   std::function<bool(const std::vector<std::wstring>&)> addDroppedPaths;
+  // UM_FILES_ADDED on the home page: analyse the pending files, show the page for the list.
+  std::function<void()> analyseAddedFiles;
+  std::function<void()> confirmRemoveAll;
   std::function<void(SMsgMain*)> requestClose;
   std::function<int(SMsgMain*)> confirmClose;
   std::function<bool(SMsgMain*)> isClosingForUpdate;
