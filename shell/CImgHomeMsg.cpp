@@ -13,14 +13,15 @@
 using namespace SOUI;
 
 void CImgHomeUI::FindControls() {
-  m_addFile = FindChildByName2<SImageButton>(ctrl_name::btn_add_file);
-  m_addDir = FindChildByName2<SImageButton>(ctrl_name::btn_add_dir);
-  m_dropArea = FindChildByName2<SImageButton>(ctrl_name::btn_Drop_add_file);
+  if (!m_part) return;
+  m_addFile = m_part->FindChildByName2<SImageButton>(ctrl_name::btn_add_file);
+  m_addDir = m_part->FindChildByName2<SImageButton>(ctrl_name::btn_add_dir);
+  m_dropArea = m_part->FindChildByName2<SImageButton>(ctrl_name::btn_Drop_add_file);
 }
 
 void CImgHomeMsg::OnInitDialog() {
   if (m_initialised) return;
-  if (m_pMain) m_hostWnd = m_pMain->GetHwnd();
+  if (m_host) m_hostWnd = m_host->GetHwnd();
   FindControls();
   RegisterDropTarget();
   if (m_addFile) m_addFile->SubscribeEvent(EventCmd::EventID, Subscriber(&CImgHomeMsg::OnAddFile, this));
@@ -42,7 +43,7 @@ LRESULT CImgHomeMsg::OnUserMessage(UINT msg, WPARAM, LPARAM) {
 }
 
 void CImgHomeMsg::OnTimer(UINT_PTR) {
-  if (m_pMain) m_pMain->SetMsgHandled(FALSE);
+  SetMsgHandled(FALSE);
 }
 
 bool CImgHomeMsg::OnDropFiles(HDROP drop) {

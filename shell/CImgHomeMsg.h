@@ -13,9 +13,9 @@ class CImgHomeMsg : public CImgHomeUI, public IFileDropHandler {
   using CImgHomeUI::CImgHomeUI;
 
   void OnInitDialog() override;
-  void OnCommand(UINT code, UINT id, HWND control) override {}
+  void OnCommand(WORD notifyCode, WORD id, LPARAM lParam) override {}
   LRESULT OnUserMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
-  LRESULT OnCopyData(WPARAM wParam, LPARAM lParam) override { return 0; }
+  void OnCopyData(WPARAM wParam, LPARAM lParam) override {}
   void OnTimer(UINT_PTR id) override;
 
   // Busy (a conversion runs): true, nothing added; else the dropped paths are added.

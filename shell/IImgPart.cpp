@@ -9,4 +9,4 @@ IImgPart::IImgPart(SMsgMain* main, SOUI::SCtrlPart* part)
 void IImgPart::PostShowMask() { ::PostMessageW(m_hostWnd, UM_SHOW_MASK, 0, 0); }
 void IImgPart::PostHideMask() { ::PostMessageW(m_hostWnd, UM_HIDE_MASK, 0, 0); }
 void IImgPart::PostClose() { ::PostMessageW(m_hostWnd, WM_CLOSE, 0, 0); }
-SOUI::SCtrlPart* IImgPart::GetPartWindow() const { return m_pPart; }
+SOUI::SCtrlPart* IImgPart::GetPartWindow() const { return m_part; }

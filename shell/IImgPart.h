@@ -3,9 +3,10 @@
 // through it. Each page is the handler of its part control; it never reports a message
 // handled, so the main window keeps offering each message to later receivers.
 
-#include "uiext/ISCtrlPartHandler.h"
+#include "uiext/SCtrlPart.h"
 #include "win/windows.h"
 
+class SMsgMain;
 struct ImgParam;
 class CIAdapterList;
 

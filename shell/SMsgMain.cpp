@@ -11,7 +11,7 @@
 #include "shell/ShellMessages.h"
 #include "soui/SApplication.h"
 #include "soui/SGifPlayer.h"
-#include "uiext/ISCtrlPartHandler.h"
+#include "uiext/SCtrlPart.h"
 #include "uiext/SCtrlPart.h"
 
 using namespace SOUI;

@@ -3,7 +3,7 @@
 #include "foundation/WindowHelpers.h"
 #include "shell/ResourceIdTable.h"
 #include "shell/SDlgMoDal.h"
-#include "uiext/ISCtrlPartHandler.h"
+#include "uiext/SCtrlPart.h"
 
 SUiMain::SUiMain() : SDlgBaseWnd(R.LAYOUT.XML_MAINWND) {}
 

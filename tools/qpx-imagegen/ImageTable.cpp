@@ -111,13 +111,14 @@ Draw RowIcon(Icon icon) {
 }
 
 // A bottom-bar link: icon in the fixed left part of a stretched frame.
-Draw LinkIcon(Icon icon, bool dark) {
+Draw LinkIcon(Icon icon, bool dark, bool centred = false) {
   return [=](QPainter& p, int st, const QRectF& r) {
     QColor ic = dark ? QColor(0xCC, 0xCC, 0xCC) : kSecondary;
     if (st == Hover) ic = kAccentHover;
     if (st == Pushed) ic = kAccentPushed;
     if (st == Disabled) ic = WithAlpha(ic, 0.4);
-    DrawIcon(p, icon, QRectF(r.left() + 4, r.center().y() - 8, 16, 16), ic);
+    const double left = centred ? r.center().x() - 8 : r.left() + 4;
+    DrawIcon(p, icon, QRectF(left, r.center().y() - 8, 16, 16), ic);
   };
 }
 
@@ -451,10 +452,11 @@ std::vector<ImageSpec> AllImages() {
   // Bottom-bar links: the icon sits in the frame's fixed left part, the text follows it.
   L.Frame(L.Add("PNGGLOBAL", "btn_web_black", 30, 20, 4, LinkIcon(Icon::Web, true)), "26,0,2,0");
   L.Frame(L.Add("PNGGLOBAL", "btn_customer_black", 30, 20, 4, LinkIcon(Icon::Customer, true)), "26,0,2,0");
-  L.Frame(L.Add("PNGGLOBAL", "btn_update_black", 30, 20, 4, LinkIcon(Icon::Update, true)), "26,0,2,0");
+  // The update button has no text: a plain icon button.
+  L.Add("PNGGLOBAL", "btn_update_black", 20, 20, 4, LinkIcon(Icon::Update, true, true));
   L.Frame(L.Add("PNGGLOBAL", "BTN_WEB", 30, 20, 4, LinkIcon(Icon::Web, false)), "26,0,2,0");
   L.Frame(L.Add("PNGGLOBAL", "BTN_CUSTOMER", 30, 20, 4, LinkIcon(Icon::Customer, false)), "26,0,2,0");
-  L.Frame(L.Add("PNGGLOBAL", "BTN_UPDATE", 30, 20, 4, LinkIcon(Icon::Update, false)), "26,0,2,0");
+  L.Add("PNGGLOBAL", "BTN_UPDATE", 20, 20, 4, LinkIcon(Icon::Update, false, true));
   L.Add("PNGGLOBAL", "BTN_DLG_CLOSE", 28, 28, 4, Ghost(Icon::Close));
   L.Add("PNGGLOBAL", "ICON_SUCCESS", 48, 48, 1, Badge(true));
   L.Add("PNGGLOBAL", "ICON_FAIL", 48, 48, 1, Badge(false));

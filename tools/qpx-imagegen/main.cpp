@@ -89,7 +89,13 @@ QString SkinLine(const gen::ImageSpec& s, const std::string& skin, int scale) {
                           QString::fromStdString(s.type), ScaledName(s.name, scale))
                      .arg(s.skinKind == "scrollbar" ? 4 : s.frames)
                      .arg(scale);
-  if (!s.margin.empty()) line += QString(" margin=\"%1\"").arg(QString::fromStdString(s.margin));
+  // Margins are in the image's own pixels: they grow with the variant's scale.
+  if (!s.margin.empty()) {
+    QStringList parts;
+    for (const QString& v : QString::fromStdString(s.margin).split(','))
+      parts << QString::number(Scaled(v.trimmed().toInt(), scale));
+    line += QString(" margin=\"%1\"").arg(parts.join(','));
+  }
   return line + "/>\n";
 }
 
