@@ -57,8 +57,9 @@ int wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   if (render) render->SetImgDecoderFactory(decoder);
 
   auto* app = new SApplication(render, instance, kMainWindowClass, SObjectDefaultRegister(), FALSE);
-  Bridge().registerControlFactories(*app);
+  // The web view's library is bound before the factory table names its control.
   const bool webView = Bridge().bindWebView();
+  Bridge().registerControlFactories(*app);
   SetScreenDpiPercent(ReadScreenDpiPercent());
 
   auto* tooltips = new ToolTipFactory;
