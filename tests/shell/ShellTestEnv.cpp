@@ -1,9 +1,5 @@
 #include "ShellTestEnv.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
-
 #include "shell/ControlNameTable.h"
 #if __has_include("uiext/SCtrlPart.h")
 #include "shell/ShellBridge.h"
@@ -47,18 +43,5 @@ void ShellAppFixture::TearDown() {
   SOUI::SLayoutSize::setDefUnit(SOUI::SLayoutSize::px);
   SOUI::SetUiThemeName(L"default");
 }
-
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(2);
-  }
-  return true;
-}
-
-void PumpOnce() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 }  // namespace shelltest

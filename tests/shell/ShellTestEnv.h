@@ -3,7 +3,6 @@
 // the test, the control-name table, the global skins, styles, colours and theme styles), on
 // Qt's offscreen platform.
 
-#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -23,8 +22,5 @@ class ShellAppFixture : public testing::Test {
   SOUI::SAutoRefPtr<SOUI::IResProvider> m_provider;
   GlobalResourceLoaders m_loaders;
 };
-
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 3000);
-void PumpOnce();
 
 }  // namespace shelltest
