@@ -18,11 +18,13 @@ using namespace SOUI;
 
 namespace {
 
-// The product-service object that exists for the whole run (it has no data of its own).
+// The product-service object that exists for the whole run (it has no data of its own, so
+// static storage serves: nothing is left for the leak checker to report at exit).
 struct CSrvProduct {
   virtual ~CSrvProduct() = default;
 };
-CSrvProduct* const g_srvProduct = new CSrvProduct;
+CSrvProduct g_srvProductObject;
+CSrvProduct* const g_srvProduct = &g_srvProductObject;
 
 // The program folder becomes the current directory, so the components' bare file names are
 // found whatever folder the program was started from.
