@@ -116,9 +116,17 @@ int CodedChromaFormat(std::string_view file, const heif::Container& container) {
   return -1;
 }
 
+// Coded item types the installed libheif has a decoder for.
+bool LibheifDecodes(uint32_t type) {
+  if (type == heif::FourCC("hvc1")) return heif_have_decoder_for_format(heif_compression_HEVC) != 0;
+  if (type == heif::FourCC("av01")) return heif_have_decoder_for_format(heif_compression_AV1) != 0;
+  if (type == heif::FourCC("jpeg")) return heif_have_decoder_for_format(heif_compression_JPEG) != 0;
+  return false;
+}
+
 bool Prepare(const std::string& file, PreparedFile& out, std::string& error) {
   heif::Container container;
-  if (!heif::ParseContainer(file, container, error)) {
+  if (!heif::ParseContainer(file, container, error) || !heif::CheckItemGraph(file, container, LibheifDecodes, error)) {
     error = "HEIF: 文件结构无效 (" + error + ")";
     return false;
   }
