@@ -188,10 +188,20 @@ struct ProgressBridge {
 }  // namespace
 
 bool LooksLikeHeif(std::string_view bytes) {
-  if (bytes.size() < 12 || bytes.substr(4, 4) != "ftyp") return false;
-  const heif_filetype_result kind =
-      heif_check_filetype(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(std::min<size_t>(bytes.size(), 64)));
-  return kind == heif_filetype_yes_supported || kind == heif_filetype_yes_unsupported;
+  // The brands of the file-type box, major and compatible. libheif's own test answers "maybe"
+  // for mif1 and msf1, the major brand of most phone photos, and reads only the major brand.
+  static const char* const kHeifBrands[] = {"mif1", "mif2", "msf1", "heic", "heix", "hevc", "hevx",
+                                            "heim", "heis", "hevm", "hevs", "avif", "avis"};
+  if (bytes.size() < 16 || bytes.substr(4, 4) != "ftyp") return false;
+  const uint32_t declared = BigEndian(bytes, 0, 4);
+  const size_t end = declared == 0 ? bytes.size() : std::min<size_t>(declared, bytes.size());
+  for (size_t at = 8; at + 4 <= end; at += at == 8 ? 8 : 4) {  // the minor version is no brand
+    const std::string_view brand = bytes.substr(at, 4);
+    for (const char* heif : kHeifBrands) {
+      if (brand == heif) return true;
+    }
+  }
+  return false;
 }
 
 bool ProbeHeif(const std::string& file, HeifProbe& probe, std::string& error) {

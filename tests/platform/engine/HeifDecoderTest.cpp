@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -433,6 +434,44 @@ TEST(HeifDecoderTest, DamagedItemGraphFailsWithATextInsteadOfAborting) {
     EXPECT_FALSE(outcome.loaded);
     EXPECT_NE(outcome.loadError.find("文件结构无效"), std::string::npos) << outcome.loadError;
     EXPECT_NE(outcome.loadError.find(c.reason), std::string::npos) << outcome.loadError;
+  }
+}
+
+// libheif answers "maybe" for files whose major brand is mif1 or msf1 (most phone photos);
+// every file naming a HEIF brand must still reach the engine's own checks and repairs, never
+// ImageMagick's HEIC coder.
+TEST(HeifDecoderTest, EveryFileNamingAHeifBrandTakesTheEnginesPath) {
+  struct Case {
+    const char* name;
+    const char* major;
+    std::vector<std::string> brands;
+  };
+  const Case kCases[] = {
+      {"MajorMif1", "mif1", {"mif1"}},
+      {"MajorMsf1", "msf1", {"msf1", "mif1"}},
+      {"MajorMif1WithMiaf", "mif1", {"mif1", "miaf", "MiHE"}},
+      {"ForeignMajorCompatibleHeic", "abcd", {"heic", "mif1"}},
+      {"MajorHeic", "heic", {"mif1", "heic"}},
+  };
+  qpxtest::TempDir dir;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    HeifFile file = OverlayOfTwoTiles();
+    file.majorBrand = c.major;
+    file.brands = c.brands;
+    const std::string good = dir.Write(std::string(c.name) + ".heic", BuildHeif(file));
+    auto engine = NewEngine();
+    ImgInfo info {};
+    engine->ProbeImage(&info, good.c_str(), 0, 0);
+    ASSERT_EQ(info.failed, 0) << engine->GetLastErrorText();
+    EXPECT_EQ(info.width, 128u);
+    ASSERT_TRUE(engine->LoadImage(good.c_str())) << engine->GetLastErrorText();
+
+    file.items[1].type = "hvc9";
+    const std::string damaged = dir.Write(std::string(c.name) + "-damaged.heic", BuildHeif(file));
+    const ChildOutcome outcome = ProbeAndLoadInChild(damaged);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_NE(outcome.loadError.find("文件结构无效"), std::string::npos) << outcome.loadError;
   }
 }
 
