@@ -396,6 +396,7 @@ bool CImgConvert::SaveImage(const char* path) {
   m_operation = Operation::Save;
   m_ditherPass = 0;
   m_lastDitherOffset = -1;
+  // Planes are kept only for pictures without alpha (DecodeHeif), so nothing needs composing.
   const bool direct = m_planes && std::strcmp(m_output->coder, "JPEG") == 0;
   if (!direct && !EnsurePixels()) {
     m_operation = Operation::None;
@@ -440,6 +441,7 @@ bool CImgConvert::WriteJpegFromPlanes(const std::string& path) {
 }
 
 bool CImgConvert::WriteImage(const std::string& path) {
+  if (!m_output->keepsAlpha) ComposeOntoWhite(m_image);
   ApplyOutputSettings(m_image);
   const CancelledFn cancelled = [this] { return AnyCancelled(); };
   switch (m_output->writer) {

@@ -1,6 +1,7 @@
 #include "DocumentWriters.h"
 
 #include "FileIo.h"
+#include "OutputFormats.h"
 #include "TextUtil.h"
 
 #include <fcntl.h>
@@ -104,11 +105,7 @@ bool WriteDocument(const std::string& path, const std::string& bytes, std::strin
 bool WritePdf(const Magick::Image& image, int quality, double density, const CancelledFn& cancelled,
               const std::string& path, std::string& error) {
   Magick::Image page = image;
-  if (page.matte()) {
-    // PDF images here carry no soft mask: put transparent pixels on white paper.
-    page.backgroundColor(Magick::Color("white"));
-    page.alphaChannel(Magick::RemoveAlphaChannel);
-  }
+  ComposeOntoWhite(page);  // the page's image carries no soft mask
   const bool gray = page.colorSpace() == Magick::GRAYColorspace;
   if (!gray && page.colorSpace() != Magick::sRGBColorspace && page.colorSpace() != Magick::RGBColorspace)
     page.colorSpace(Magick::sRGBColorspace);

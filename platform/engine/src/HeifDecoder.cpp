@@ -379,6 +379,8 @@ bool DecodeHeif(std::string& file, HeifPicture& picture, bool keepPlanes, const 
     px.channels = alpha ? 4 : 3;
     px.bytesPerSample = deep ? 2 : 1;
     px.bitsPerSample = deep ? heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) : 8;
+    // libheif 1.15 hands premultiplied colour over as it was coded.
+    px.premultiplied = alpha && heif_image_is_premultiplied_alpha(image.get()) != 0;
     if (!px.data) {
       error = "HEIF: 解码结果为空";
       return false;

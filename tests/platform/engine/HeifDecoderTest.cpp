@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -111,8 +112,55 @@ TEST(HeifDecoderTest, ConvertsHeicToJpgAndPngUprightWithTheRightSize) {
       ASSERT_TRUE(convert->SetOutputFormat(format));
       ASSERT_TRUE(convert->SetQuality(95, format, 0));
       ASSERT_TRUE(convert->SaveImage(out.c_str())) << convert->GetLastErrorText();
-      if (std::string(format) == "JPG" && c.alpha) continue;  // JPEG has no alpha; size checked above
-      ExpectQuadrants(out, c.width, c.height, c.shown);
+      Colour shown[4];
+      std::copy(std::begin(c.shown), std::end(c.shown), shown);
+      // JPEG has no alpha: what is transparent shows white.
+      if (std::string(format) == "JPG") std::replace(std::begin(shown), std::end(shown), kClear, kWhite);
+      ExpectQuadrants(out, c.width, c.height, shown);
+    }
+  }
+}
+
+// JPEG holds no transparency: an alpha HEIC goes onto white, its half-transparent colours
+// blended, whether the file codes its colour straight or premultiplied by alpha.
+TEST(HeifDecoderTest, AlphaHeicIsComposedOntoWhiteForJpgAndKeptForPng) {
+  struct Expected {
+    double r, g, b, opacity;
+  };
+  struct Case {
+    const char* format;
+    Expected shown[4];
+  } const kCases[] = {
+      {"JPG", {{1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 1, 1}, {1, 0.5, 0.5, 1}}},
+      {"PNG", {{1, 0, 0, 1}, {0, 1, 0, 1}, {-1, -1, -1, 0}, {1, 0, 0, 0.5}}},  // -1: any colour
+  };
+  qpxtest::TempDir dir;
+  for (const bool premultiplied : {false, true}) {
+    Picture picture = Quadrants(128, 128, true);
+    picture.quadrant[2] = {0, 0, 0, 0};      // black where nothing is: shows if alpha is dropped
+    picture.quadrant[3] = {255, 0, 0, 128};  // half red
+    picture.premultiplied = premultiplied;
+    const std::string heic = dir.Write("sticker.heic", EncodeHeic(picture));
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(c.format) + (premultiplied ? " premultiplied" : " straight"));
+      const std::string out = dir.File(std::string("sticker.") + c.format);
+      auto engine = NewEngine();
+      ASSERT_TRUE(engine->LoadImage(heic.c_str())) << engine->GetLastErrorText();
+      ASSERT_TRUE(engine->SetOutputFormat(c.format));
+      ASSERT_TRUE(engine->SetQuality(95, c.format, 0));
+      ASSERT_TRUE(engine->SaveImage(out.c_str())) << engine->GetLastErrorText();
+      Magick::Image written(out);
+      written.classType(Magick::DirectClass);
+      for (int q = 0; q < 4; ++q) {
+        const Magick::ColorRGB pixel = written.pixelColor(q % 2 ? 96 : 32, q / 2 ? 96 : 32);
+        const double got[] = {pixel.red(), pixel.green(), pixel.blue(), written.matte() ? 1 - pixel.alpha() : 1};
+        const Expected& e = c.shown[q];
+        const double want[] = {e.r, e.g, e.b, e.opacity};
+        for (int i = 0; i < 4; ++i) {
+          if (want[i] < 0) continue;
+          EXPECT_NEAR(got[i], want[i], 0.07) << "quadrant " << q << " channel " << i;
+        }
+      }
     }
   }
 }

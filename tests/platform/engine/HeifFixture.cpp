@@ -77,12 +77,17 @@ std::string EncodeHeic(const Picture& picture) {
       for (int x = 0; x < picture.width; ++x) {
         const int q = (y >= picture.height / 2 ? 2 : 0) + (x >= picture.width / 2 ? 1 : 0);
         uint8_t* p = plane + y * stride + x * step;
-        p[0] = picture.quadrant[q].r;
-        p[1] = picture.quadrant[q].g;
-        p[2] = picture.quadrant[q].b;
-        if (picture.alpha) p[3] = picture.quadrant[q].a;
+        const Rgba& c = picture.quadrant[q];
+        const auto coded = [&](uint8_t v) {
+          return picture.premultiplied ? static_cast<uint8_t>((v * c.a + 127) / 255) : v;
+        };
+        p[0] = coded(c.r);
+        p[1] = coded(c.g);
+        p[2] = coded(c.b);
+        if (picture.alpha) p[3] = c.a;
       }
     }
+    if (picture.premultiplied) heif_image_set_premultiplied_alpha(image, 1);
     Check(heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder));
     Check(heif_encoder_set_lossy_quality(encoder, 90));
     Check(heif_context_encode_image(context, image, encoder, nullptr, &handle));

@@ -20,6 +20,7 @@ struct Picture {
   int height { 0 };
   Rgba quadrant[4] {};
   bool alpha { false };
+  bool premultiplied { false };  // coded with colour multiplied by alpha, as the file says
 };
 
 Picture Quadrants(int width, int height, bool alpha = false);
