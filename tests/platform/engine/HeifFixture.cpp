@@ -254,6 +254,10 @@ std::string BuildHeif(const HeifFile& file) {
 }
 
 std::string AssembleHeic(const std::vector<Picture>& pictures, const HeicLayout& layout) {
+  return BuildHeif(LayOutHeic(pictures, layout));
+}
+
+HeifFile LayOutHeic(const std::vector<Picture>& pictures, const HeicLayout& layout) {
   std::vector<EncodedTile> tiles;
   for (const Picture& p : pictures) tiles.push_back(EncodeTile(p));
   const bool grid = layout.columns * layout.rows > 1;
@@ -277,7 +281,7 @@ std::string AssembleHeic(const std::vector<Picture>& pictures, const HeicLayout&
   std::vector<HeifProperty>& primaryProperties = file.items.back().properties;
   if (layout.rotation != 0) primaryProperties.push_back({Box("irot", std::string(1, static_cast<char>(layout.rotation & 3))), true});
   if (layout.mirror >= 0) primaryProperties.push_back({Box("imir", std::string(1, static_cast<char>(layout.mirror))), true});
-  return BuildHeif(file);
+  return file;
 }
 
 HeifFile OverlayOfTwoTiles() {

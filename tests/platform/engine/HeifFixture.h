@@ -36,9 +36,11 @@ struct HeicLayout {
   int rows { 1 };
 };
 
+struct HeifFile;
 // A HEIC of tiles (row by row, each its own picture) laid out as a grid (or one plain image)
-// with the given transformations.
+// with the given transformations: as bytes, or as the item graph that BuildHeif writes.
 std::string AssembleHeic(const std::vector<Picture>& tiles, const HeicLayout& layout);
+HeifFile LayOutHeic(const std::vector<Picture>& tiles, const HeicLayout& layout);
 
 // The item graph of a hand-made file, written out by BuildHeif as it stands (nothing is
 // checked, so a test can describe a damaged file).
