@@ -1,6 +1,7 @@
 #include "foundation/AppUtil.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QTimer>
 #include <cstdlib>
@@ -56,6 +57,15 @@ class FakeDesktop {
   }
   ~FakeDesktop() { setenv("PATH", m_saved.c_str(), 1); }
   std::string Log(const char* tool) const { return qpxtest::ReadFileBytes(m_dir.File(std::string(tool) + ".log")); }
+  // The tools run on their own: waits until one has written its whole line.
+  std::string WaitForLog(const char* tool) const {
+    for (int i = 0; i < 500; ++i) {
+      std::string log = Log(tool);
+      if (!log.empty() && log.back() == '\n') return log;
+      usleep(10000);
+    }
+    return Log(tool);
+  }
 
  private:
   void Tool(const std::string& name) {
@@ -108,10 +118,11 @@ TEST_F(AppUtilTest, AFolderOpensInTheFileManagerAndAnItemIsShownInItsFolder) {
   const std::string item = dir.Write("with space/photo.heic", "x");
   FakeDesktop desktop;
   OpenFolderInExplorer(nullptr, SStringW(Wide(folder)));
-  EXPECT_EQ(desktop.Log("xdg-open"), folder + "\n") << "the whole path as one argument";
+  EXPECT_EQ(desktop.WaitForLog("xdg-open"), folder + "\n") << "the whole path as one argument";
   SelectInExplorer(nullptr, SStringW(Wide(item)));
-  EXPECT_NE(desktop.Log("dbus-send").find("file://"), std::string::npos) << desktop.Log("dbus-send");
-  EXPECT_NE(desktop.Log("dbus-send").find("photo.heic"), std::string::npos);
+  const std::string call = desktop.WaitForLog("dbus-send");
+  EXPECT_NE(call.find("file://"), std::string::npos) << call;
+  EXPECT_NE(call.find("photo.heic"), std::string::npos) << call;
 }
 
 TEST_F(AppUtilTest, EditFieldsAtAnyDepthOpenNoContextMenu) {
