@@ -3,12 +3,11 @@
 // ordered shutdown. The exit code is the main window's message loop result (0 for a second
 // instance and when the named mutex cannot be made).
 
+#include "foundation/AppUtil.h"  // kProductDisplayName: the main window's title, which a second start looks for
 #include "win/windows.h"
 
 int wWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int showCmd);
 
-// The product display name: the main window's title, which a second start looks for.
-inline constexpr const wchar_t* kProductDisplayName = L"Qorvapix";
 // The host window class of every toolkit window ("MainCls" + the internal name).
 inline constexpr const wchar_t* kMainWindowClass = L"MainClsQorvapixCvt";
 inline constexpr const wchar_t* kSingleInstanceMutex = L"MUTEX_QorvapixCvt";

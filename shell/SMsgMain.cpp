@@ -3,7 +3,7 @@
 #include "conversion/MainThreadDispatcher.h"
 #include "foundation/WindowHelpers.h"
 #include "shell/ControlNameTable.h"
-#include "shell/EditMenus.h"
+#include "foundation/AppUtil.h"
 #include "shell/PartManager.h"
 #include "shell/ResourceIdTable.h"
 #include "shell/SDlgMoDal.h"
