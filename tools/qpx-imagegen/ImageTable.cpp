@@ -26,9 +26,9 @@ std::string DefaultSkin(const std::string& type, const std::string& name) {
 }
 
 struct Builder {
-  std::vector<ImageSpec> list;
-  ImageSpec& Add(const std::string& type, const std::string& name, int w, int h, int frames, Draw draw) {
-    ImageSpec s;
+  std::vector<ImageEntry> list;
+  ImageEntry& Add(const std::string& type, const std::string& name, int w, int h, int frames, Draw draw) {
+    ImageEntry s;
     s.type = type;
     s.name = name;
     s.width = w;
@@ -39,7 +39,7 @@ struct Builder {
     list.push_back(std::move(s));
     return list.back();
   }
-  ImageSpec& Frame(ImageSpec& s, const std::string& margin) {
+  ImageEntry& Frame(ImageEntry& s, const std::string& margin) {
     s.skinKind = "imgframe";
     s.margin = margin;
     return s;
@@ -331,7 +331,7 @@ Draw TreeToggle() {
 
 }  // namespace
 
-std::vector<ImageSpec> AllImages() {
+std::vector<ImageEntry> AllImages() {
   Builder b;
   auto& L = b;
   const QColor white = kPage;

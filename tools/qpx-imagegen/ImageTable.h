@@ -11,7 +11,7 @@
 
 namespace gen {
 
-struct ImageSpec {
+struct ImageEntry {
   std::string type;  // resource type: PNG, PNGGLOBAL, PNGSYSTEM, PNGTOOLTIP
   std::string name;  // resource name (the 100 % image; other scales get "_150", "_200")
   int width = 16;    // one frame, at 100 %
@@ -24,6 +24,6 @@ struct ImageSpec {
   std::vector<std::string> skins;    // skin names; the first is the default name
 };
 
-std::vector<ImageSpec> AllImages();
+std::vector<ImageEntry> AllImages();
 
 }  // namespace gen

@@ -40,7 +40,7 @@ QString ScaledName(const std::string& name, int scale) {
   return QString::fromStdString(scale == 100 ? name : name + "_" + std::to_string(scale));
 }
 
-QImage Render(const gen::ImageSpec& s, int scale) {
+QImage Render(const gen::ImageEntry& s, int scale) {
   QImage image(Scaled(s.width * s.frames, scale), Scaled(s.height, scale), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   QPainter p(&image);
@@ -83,7 +83,7 @@ QString InnerSkins(const QString& xml) {
   return xml.mid(open + 6, close - open - 6).trimmed();
 }
 
-QString SkinLine(const gen::ImageSpec& s, const std::string& skin, int scale) {
+QString SkinLine(const gen::ImageEntry& s, const std::string& skin, int scale) {
   QString line = QString("  <%1 name=\"%2\" src=\"%3:%4\" states=\"%5\" scale=\"%6\"")
                      .arg(QString::fromStdString(s.skinKind), QString::fromStdString(skin),
                           QString::fromStdString(s.type), ScaledName(s.name, scale))
@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
   out = dir.absolutePath();
 
   QString index, skins, global, system;
-  for (const gen::ImageSpec& s : gen::AllImages()) {
+  for (const gen::ImageEntry& s : gen::AllImages()) {
     const QString type = QString::fromStdString(s.type);
     dir.mkpath(type);
     for (int scale : kScales) {
