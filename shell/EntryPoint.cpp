@@ -26,8 +26,9 @@ struct CSrvProduct {
 CSrvProduct g_srvProductObject;
 CSrvProduct* const g_srvProduct = &g_srvProductObject;
 
-// The program folder becomes the current directory, so the components' bare file names are
-// found whatever folder the program was started from.
+// The program folder becomes the current directory, as the components' bare file names
+// expect. (The window layer looks bare names up in the program folder only, so a library
+// planted in the folder the program was started from is never loaded.)
 void EnterProgramFolder() {
   wchar_t path[MAX_PATH] = {};
   const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);

@@ -155,3 +155,21 @@ TEST_F(SMsgMainTest, TheBarsAreFilledFromTheSharedLayouts) {
 }
 
 }  // namespace
+
+namespace {
+
+// A size message that arrives while the window is being made (before WM_INITDIALOG) finds no
+// parts and changes nothing; the buttons start in their layout's state.
+TEST_F(SMsgMainTest, SizeBeforeInitialisationChangesNoButton) {
+  SMsgMain early;
+  HWND hwnd = early.CreateEx(nullptr, WS_POPUP, 0, 0, 0, 0, 0, FALSE);
+  ASSERT_NE(hwnd, nullptr);
+  EXPECT_FALSE(early.ArePartsReady());
+  SendMessageW(hwnd, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(1014, 664));
+  SendMessageW(hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(hwnd), 0);
+  ASSERT_TRUE(early.ArePartsReady());
+  EXPECT_TRUE(early.FindChildByName(ctrl_name::btn_max)->IsVisible());
+  EXPECT_FALSE(early.FindChildByName(ctrl_name::btn_restore)->IsVisible());
+}
+
+}  // namespace
