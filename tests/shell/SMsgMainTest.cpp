@@ -173,3 +173,18 @@ TEST_F(SMsgMainTest, SizeBeforeInitialisationChangesNoButton) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SMsgMainTest, TheCaptionsCloseAndMinimiseButtonsActOnTheWindow) {
+  m_answer = 2;
+  m_main->FindChildByName(ctrl_name::btn_close)->FireCommand();
+  EXPECT_EQ(m_questions, 1);
+  EXPECT_EQ(m_closeRequests, 0);
+  m_main->FindChildByName(ctrl_name::btn_min)->FireCommand();
+  EXPECT_TRUE(IsIconic(Main()));
+  m_main->FindChildByName(ctrl_name::btn_restore)->FireCommand();
+  EXPECT_FALSE(IsIconic(Main()));
+}
+
+}  // namespace
