@@ -115,7 +115,13 @@ void SComboBase::OnPaint(IRenderTarget* rt) {
   if (m_pSkinBtn) {
     m_pSkinBtn->DrawByState(rt, btn, state);
   } else {
-    // A plain down arrow.
+    DrawPlainArrow(rt, btn, state == WndState_Disable);
+  }
+}
+
+void SComboBase::DrawPlainArrow(IRenderTarget* rt, const CRect& btn, BOOL disabled) {
+  {
+    const DWORD state = disabled ? WndState_Disable : WndState_Normal;
     CPoint c = btn.CenterPoint();
     POINT arrow[3] = {{c.x - 4, c.y - 2}, {c.x, c.y + 2}, {c.x + 4, c.y - 2}};
     SAutoRefPtr<IPen> pen;
