@@ -79,7 +79,7 @@ BOOL SComboBoxEx::CalcPopupRect(int height, CRect& rcPopup) {
   if (!m_pListBox) return below;
   const int scale = GetScale();
   if (m_bDropWrapContent) {
-    const int desired = m_pListBox->GetDesiredSize(-1, -1).cx;
+    const int desired = m_pListBox->GetFitSize().cx;
     if (rcPopup.Width() < desired) rcPopup.right = rcPopup.left + desired;
   }
   const int minWidth = m_dropMinWidth.toPixelSize(scale);

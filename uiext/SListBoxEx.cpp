@@ -60,7 +60,16 @@ int SListBoxEx::GetItemsHeight() const {
   return n > 0 ? n * GetItemHeight() + (n - 1) * GetInterval() : 0;
 }
 
-CSize SListBoxEx::GetDesiredSize(int, int) {
+CSize SListBoxEx::GetDesiredSize(int parentWidth, int parentHeight) {
+  CSize size = SWindow::GetDesiredSize(parentWidth, parentHeight);
+  if (!m_width.isWrapContent() && !m_height.isWrapContent()) return size;
+  const CSize content = GetFitSize();
+  if (m_width.isWrapContent()) size.cx = content.cx;
+  if (m_height.isWrapContent()) size.cy = content.cy;
+  return size;
+}
+
+CSize SListBoxEx::GetFitSize() {
   const int scale = GetScale();
   CSize size(0, 0);
   if (m_imageType == kImageAutoIcon) {

@@ -25,6 +25,9 @@ class SListBoxEx : public SListBox {
   ImageType GetImageType() const { return m_imageType; }
   int GetInterval() const { return m_interval.toPixelSize(GetScale()); }
 
+  // The size that shows every item whole: the image column, the offsets, the longest text
+  // (by characters) and the frame. A drop-down fits itself to it.
+  CSize GetFitSize();
   CSize GetDesiredSize(int parentWidth, int parentHeight) override;
   // Item i sits i × interval lower than without intervals, inside the style's inset;
   // painting, hit testing and the scroll range agree.
