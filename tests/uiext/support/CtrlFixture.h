@@ -21,6 +21,30 @@ class CtrlFixture : public testing::Test {
   SOUI::SApplication* App() { return m_app.get(); }
   // A root of the given size holding the children of xml, laid out, on a host window.
   SOUI::SWindow* Build(const char* xml, int width = 300, int height = 200);
+  // The host of LAYOUT:CTRL_HOST (combos, edits) and a named control of it.
+  template <class T>
+  T* HostCtrl(const wchar_t* name) {
+    if (!m_host) {
+      m_host = std::make_unique<SOUI::SHostWnd>(L"LAYOUT:CTRL_HOST");
+      EXPECT_TRUE(m_host->Create());
+      m_host->UpdateLayout();
+    }
+    return m_host->GetRoot()->FindChildByName2<T>(name);
+  }
+  // The screen rectangle of a window handle.
+  static SOUI::CRect ScreenRect(HWND hwnd) {
+    SOUI::CRect rc;
+    ::GetWindowRect(hwnd, &rc);
+    return rc;
+  }
+  // A control's rectangle on the screen.
+  SOUI::CRect ScreenRect(SOUI::SWindow* w) const {
+    POINT origin{0, 0};
+    ::ClientToScreen(m_host->GetHwnd(), &origin);
+    SOUI::CRect rc = w->GetWindowRect();
+    rc.OffsetRect(origin.x, origin.y);
+    return rc;
+  }
   // A control of class T (a test subclass, say) made from xml, as the last child of parent.
   template <class T>
   T* Add(SOUI::SWindow* parent, const char* xml) {
