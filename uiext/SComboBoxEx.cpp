@@ -1,9 +1,21 @@
 #include "uiext/SComboBoxEx.h"
 
 #include "soui/SApplication.h"
-#include "uiext/TextFitLocal.h"
+#include "uiext/TextFit.h"
+#include "uiext/WndBaseShared.h"
 
 namespace SOUI {
+
+int SDropDownWndEx_ComboBox::OnCreate(LPCREATESTRUCTW cs) {
+  const int result = SDropDownWnd_ComboBox::OnCreate(cs);
+  if (m_bReplaceTip) SwapInTooltipManager(this, GetMsgLoop());
+  return result;
+}
+
+void SDropDownWndEx_ComboBox::OnDestroy() {
+  if (m_bReplaceTip) DropTooltipManager(this, GetMsgLoop());
+  SDropDownWnd_ComboBox::OnDestroy();
+}
 
 SComboBoxEx::SComboBoxEx() {
   m_bCanWheel = FALSE;
@@ -190,8 +202,8 @@ void SComboBoxEx::OnLanguageChanged() {
 }
 
 SStringW SComboBoxEx::FitText(const SStringW& text, const CRect& rc) {
-  if (m_strDottedMode == L"middle") return fit::EllipsizeMiddle(text, this, rc);
-  return fit::EllipsizeEnd(this, text, rc);
+  if (m_strDottedMode == L"middle") return EllipsizeMiddle(text, this, rc);
+  return EllipsizeEnd(this, text, rc);
 }
 
 void SComboBoxEx::OnPaint(IRenderTarget* rt) {

@@ -17,13 +17,17 @@ SOUI_EVENT_DEF(EventCBSelChanging, 10001010, L"on_combobox_sel_changing")
   int nNewSel = -1;
 SOUI_EVENT_END()
 
-// The combo's drop-down that carries the program's tooltip manager.
+// The combo's drop-down that carries the program's tooltip manager (SMgrTooltip) in place
+// of the tip the application's factory made for it.
 class SDropDownWndEx_ComboBox : public SDropDownWnd_ComboBox {
  public:
   explicit SDropDownWndEx_ComboBox(SComboBase* owner) : SDropDownWnd_ComboBox(owner) {}
   bool ReplacesTip() const { return m_bReplaceTip; }
 
  protected:
+  int OnCreate(LPCREATESTRUCTW cs) override;
+  void OnDestroy() override;
+
   bool m_bReplaceTip = true;
 };
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "uiext/TextFitLocal.h"
+#include "uiext/TextFit.h"
 #include "win/gdi.h"
 
 namespace SOUI {
@@ -83,7 +83,7 @@ CSize SListBoxEx::GetFitSize() {
   for (int i = 0; i < GetCount(); ++i) {
     if (longest < 0 || GetText(i).GetLength() > GetText(longest).GetLength()) longest = i;
   }
-  size.cx += fit::MeasureWindowText(this, longest >= 0 ? GetText(longest) : SStringW()).cx;
+  size.cx += MeasureWindowText(this, longest >= 0 ? GetText(longest) : SStringW()).cx;
   CRect margin = GetStyle().GetMargin(scale);
   CRect inset = GetStyle().GetPadding(scale);
   size.cx += margin.left + margin.right;
@@ -94,8 +94,8 @@ CSize SListBoxEx::GetFitSize() {
 
 SStringW SListBoxEx::FitItemText(const SStringW& text) const {
   auto* self = const_cast<SListBoxEx*>(this);
-  if (m_strDottedMode == L"middle") return fit::EllipsizeMiddle(text, self, CRect());
-  return fit::EllipsizeEnd(self, text, CRect());
+  if (m_strDottedMode == L"middle") return EllipsizeMiddle(text, self, CRect());
+  return EllipsizeEnd(self, text, CRect());
 }
 
 void SListBoxEx::DrawItem(IRenderTarget* rt, CRect& rc, int iItem) {

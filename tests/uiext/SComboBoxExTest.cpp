@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/CtrlFixture.h"
+#include "uiext/SMgrTooltip.h"
 
 namespace {
 
@@ -149,14 +150,47 @@ TEST_F(SComboBoxExTest, SelectionFromCodeFiresOnlyTheToolkitEvent) {
   EXPECT_EQ(m_combo->GetCurSel(), -1);
 }
 
-TEST_F(SComboBoxExTest, PlainDropDownWhenTheCustomTooltipIsOff) {
+// A factory whose tips only count how they come and go.
+class CountingTipFactory : public TObjRefImpl<IToolTipFactory> {
+ public:
+  struct Tip : IToolTip {
+    BOOL PreTranslateMessage(MSG*) override { return FALSE; }
+    void UpdateTip(const TIPID&, CRect, const wchar_t*, int) override {}
+    void ClearTip() override {}
+    void RelayEvent(const MSG*) override {}
+  };
+  IToolTip* CreateToolTip(HWND) override {
+    ++made;
+    return new Tip;
+  }
+  void DestroyToolTip(IToolTip* tip) override {
+    ++given;
+    delete tip;
+  }
+  int made = 0, given = 0;
+};
+
+TEST_F(SComboBoxExTest, DropDownSwapsTheFactoryTipForTheTooltipManager) {
+  SAutoRefPtr<CountingTipFactory> factory;
+  factory.Attach(new CountingTipFactory);
+  App()->SetToolTipFactory(factory);
   Open();
-  EXPECT_NE(dynamic_cast<SDropDownWndEx_ComboBox*>(m_combo->GetDropDownWnd()), nullptr);
+  auto* dd = dynamic_cast<SDropDownWndEx_ComboBox*>(m_combo->GetDropDownWnd());
+  ASSERT_NE(dd, nullptr);
+  EXPECT_NE(dynamic_cast<SMgrTooltip*>(dd->GetToolTip()), nullptr);
+  const int madeBefore = factory->made;
+  EXPECT_EQ(factory->given, madeBefore);  // its own tip went back at once
   Close();
+  EXPECT_EQ(factory->given, madeBefore);  // the manager is not the factory's to destroy
+  // Without the custom tooltip the drop-down keeps the factory's tip.
   m_combo->SetAttribute(L"cusToolTip", L"0");
   Open();
   EXPECT_EQ(dynamic_cast<SDropDownWndEx_ComboBox*>(m_combo->GetDropDownWnd()), nullptr);
+  EXPECT_EQ(dynamic_cast<SMgrTooltip*>(m_combo->GetDropDownWnd()->GetToolTip()), nullptr);
   Close();
+  EXPECT_EQ(factory->given, factory->made);
+  m_host.reset();
+  App()->SetToolTipFactory(nullptr);
 }
 
 TEST_F(SComboBoxExTest, UnknownListClassLeavesAUsableEmptyCombo) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "support/CtrlFixture.h"
-#include "uiext/TextFitLocal.h"
+#include "uiext/TextFit.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ TEST_F(SListBoxExTest, DesiredSizeFitsTheLongestTextAndTheFrame) {
   list->AddString(L"JPG");
   list->AddString(L"TIFF file");
   list->AddString(L"PNG");
-  const int text = fit::MeasureWindowText(list, L"TIFF file").cx;
+  const int text = MeasureWindowText(list, L"TIFF file").cx;
   CSize three = list->GetFitSize();
   EXPECT_EQ(three.cx, 16 + 6 + text + 4);
   EXPECT_EQ(three.cy, 3 * 26 + 9 + 3);
@@ -135,7 +135,7 @@ TEST_F(SListBoxExTest, DottedRowsAreShortenedAtTheEndOrInTheMiddle) {
     const size_t dots = shown.find(L"...");
     ASSERT_NE(dots, std::wstring::npos);
     // The width used is the client less the inset: 112 pixels.
-    EXPECT_LE(fit::MeasureWindowText(list, shown.c_str()).cx, 112);
+    EXPECT_LE(MeasureWindowText(list, shown.c_str()).cx, 112);
     if (c.middle) {
       EXPECT_GT(shown.size(), dots + 3);
       EXPECT_EQ(longText.substr(longText.size() - (shown.size() - dots - 3)), shown.substr(dots + 3));
