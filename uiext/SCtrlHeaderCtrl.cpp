@@ -87,7 +87,8 @@ void SCtrlHeaderCtrl::LayoutByWeight() {
     SetWidthDip(j, m_baseWidths[j] + share);
     rest -= share;
   }
-  SetWidthDip(f, m_bWeightEx && rest < 0 ? m_baseWidths[f] : m_baseWidths[f] + rest);
+  // A header far narrower than its base widths would give a negative width: none is shown.
+  SetWidthDip(f, m_bWeightEx && rest < 0 ? m_baseWidths[f] : std::max(0, m_baseWidths[f] + rest));
   UnlockUpdate();
 }
 

@@ -52,6 +52,7 @@ TEST_F(SCtrlHeaderCtrlTest, TaskListHeaderGivesTheFreeWidthToTheNameColumn) {
       {955, 100, "0", {296, 172, 172, 178, 137}, 296},
       {900, 100, "0", {241, 172, 172, 178, 137}, 241},   // narrower: the name column shrinks
       {900, 100, "1", {296, 172, 172, 178, 137}, 296},   // weightEx keeps its base width
+      {600, 100, "0", {0, 172, 172, 178, 137}, 0},       // never below nothing
   };
   for (const Case& c : cases) {
     std::string xml = kTaskHeader;
