@@ -120,19 +120,16 @@ void SComboBase::OnPaint(IRenderTarget* rt) {
 }
 
 void SComboBase::DrawPlainArrow(IRenderTarget* rt, const CRect& btn, BOOL disabled) {
-  {
-    const DWORD state = disabled ? WndState_Disable : WndState_Normal;
-    CPoint c = btn.CenterPoint();
-    POINT arrow[3] = {{c.x - 4, c.y - 2}, {c.x, c.y + 2}, {c.x + 4, c.y - 2}};
-    SAutoRefPtr<IPen> pen;
-    rt->CreatePen(PS_SOLID, state == WndState_Disable ? RGBA(180, 180, 180, 255) : RGBA(90, 90, 90, 255), 1, &pen);
-    IRenderObj* old = nullptr;
-    rt->SelectObject(pen, &old);
-    rt->DrawLines(arrow, 3);
-    if (old) {
-      rt->SelectObject(old);
-      old->Release();
-    }
+  CPoint c = btn.CenterPoint();
+  POINT arrow[3] = {{c.x - 4, c.y - 2}, {c.x, c.y + 2}, {c.x + 4, c.y - 2}};
+  SAutoRefPtr<IPen> pen;
+  rt->CreatePen(PS_SOLID, disabled ? RGBA(180, 180, 180, 255) : RGBA(90, 90, 90, 255), 1, &pen);
+  IRenderObj* old = nullptr;
+  rt->SelectObject(pen, &old);
+  rt->DrawLines(arrow, 3);
+  if (old) {
+    rt->SelectObject(old);
+    old->Release();
   }
 }
 
