@@ -267,7 +267,8 @@ void SDlgWke::OnLoadState(int state) {
     ShowErrorView(false);
     const CSize content = m_wke ? m_wke->GetContentSize() : CSize();
     const CRect padding = RootPadding();
-    const int caption = m_caption ? m_caption->GetWindowRect().Height() : 0;
+    // Hidden since initialisation: it takes no room.
+    const int caption = m_caption && m_caption->IsVisible() ? m_caption->GetWindowRect().Height() : 0;
     SetCorner(0);
     HideCaption();
     ResizeKeepingTopLeft(content.cx + padding.left + padding.right,
