@@ -192,9 +192,12 @@ class QtPage : public QWebEnginePage {
   QtView* m_owner;
 };
 
+// Made on first use, after the first view was told where the cookie jar is.
+using ProfileSource = std::function<Profile*()>;
+
 class QtView final : public WebView, public QObject {
  public:
-  explicit QtView(Profile* profile) : m_profile(profile) {}
+  explicit QtView(ProfileSource profile) : m_profileSource(std::move(profile)) {}
 
   ~QtView() override {
     if (m_view) {
@@ -244,11 +247,11 @@ class QtView final : public WebView, public QObject {
     if (m_page) m_page->setZoomFactor(zoom);
   }
 
+  // In device pixels: the page's CSS pixels at the zoom.
   QSize ContentsSize() const override {
     if (!m_page) return {};
-    // The page's contents in CSS pixels; the view shows them at the zoom.
-    const QSizeF size = m_page->contentsSize();
-    return QSize(int(size.width()), int(size.height()));
+    const QSizeF size = m_contents.isEmpty() ? m_page->contentsSize() : m_contents;
+    return QSize(int(size.width() * m_zoom), int(size.height() * m_zoom));
   }
 
   void SetFocus(bool focus) override {
@@ -320,6 +323,7 @@ class QtView final : public WebView, public QObject {
 
   void Ensure() {
     if (m_page) return;
+    m_profile = m_profileSource();
     m_page = new QtPage(m_profile->Get(), this);
     m_page->setBackgroundColor(m_transparent ? QColor(Qt::transparent) : m_background);
     m_page->setZoomFactor(m_zoom);
@@ -334,6 +338,7 @@ class QtView final : public WebView, public QObject {
     QObject::connect(m_page, &QWebEnginePage::certificateError, m_page,
                      [](QWebEngineCertificateError error) { error.rejectCertificate(); });
     QObject::connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
+      m_contents = QSizeF();
       NotifyBegin(m_page->requestedUrl().toString());
     });
     QObject::connect(m_page, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
@@ -360,10 +365,23 @@ class QtView final : public WebView, public QObject {
   void OnLoading(const QWebEngineLoadingInfo& info) {
     const QString url = info.url().toString();
     switch (info.status()) {
-      case QWebEngineLoadingInfo::LoadSucceededStatus:
-        NotifySucceeded(url);
-        NotifyPainted();
+      case QWebEngineLoadingInfo::LoadSucceededStatus: {
+        // The engine reports its content size later; the document knows it now, and the
+        // program fits its window to it as soon as it hears of the load.
+        QPointer<QtView> self(this);
+        m_page->runJavaScript(QStringLiteral(
+            "(function(){var e=document.documentElement,b=document.body;"
+            "return [Math.max(e.scrollWidth,b?b.scrollWidth:0),Math.max(e.scrollHeight,b?b.scrollHeight:0)];})()"),
+            [self, url](const QVariant& answer) {
+              if (!self) return;
+              const QVariantList size = answer.toList();
+              if (size.size() == 2)
+                self->m_contents = QSizeF(size[0].toDouble(), size[1].toDouble());
+              self->NotifySucceeded(url);
+              self->NotifyPainted();
+            });
         break;
+      }
       case QWebEngineLoadingInfo::LoadFailedStatus: NotifyFailed(url); break;
       case QWebEngineLoadingInfo::LoadStoppedStatus: NotifyEndedWithoutSuccess(url); break;
       default: break;
@@ -421,13 +439,26 @@ class QtView final : public WebView, public QObject {
 
   void Apply() {
     if (!m_view) return;
-    m_view->setGeometry(m_rect);
     const bool visible = m_host && m_shown && !m_rect.isEmpty();
-    m_view->setVisible(visible);
-    if (visible) m_view->raise();
+    if (visible) {
+      m_view->setGeometry(m_rect);
+      m_view->show();
+      m_view->raise();
+      return;
+    }
+    if (!m_host) {
+      m_view->hide();
+      return;
+    }
+    // Parked one pixel wide just outside the host: the engine keeps laying the page out (its
+    // content size is known before it shows) and nothing of it is seen.
+    m_view->setGeometry(QRect(-1, -1, 1, 1));
+    m_view->show();
+    m_view->lower();
   }
 
-  Profile* m_profile;
+  ProfileSource m_profileSource;
+  Profile* m_profile = nullptr;
   QtPage* m_page = nullptr;
   QPointer<QWebEngineView> m_view;  // the host window deletes it with its children
   QWebChannel* m_channel = nullptr;
@@ -436,6 +467,7 @@ class QtView final : public WebView, public QObject {
   QRect m_rect;
   bool m_shown { true };
   double m_zoom { 1.0 };
+  QSizeF m_contents;  // CSS pixels, measured when the last load succeeded
 };
 
 bool QtPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
@@ -449,14 +481,15 @@ class QtBackend final : public Backend {
   int Kind() const override { return WKE_BACKEND_REAL; }
 
   WebView* CreateView() override {
-    if (!m_profile) m_profile = std::make_unique<Profile>(m_jarPath);
-    return new QtView(m_profile.get());
+    return new QtView([this] {
+      if (!m_profile) m_profile = std::make_unique<Profile>(m_jarPath);
+      return m_profile.get();
+    });
   }
 
-  // The views made so far keep the profile they have; one jar per process.
+  // One jar per process: the first path given, before the first page is made.
   void SetCookieJar(const QString& path) override {
     if (m_jarPath.isEmpty() && !m_profile) m_jarPath = path;
-    if (m_jarPath.isEmpty() && m_profile && m_profile->JarPath().isEmpty()) m_jarPath = path;
   }
 
   void Shutdown() override { m_profile.reset(); }
