@@ -282,6 +282,8 @@ void SDlgWke::OnLoadState(int state) {
   if (state != kLoadStateFailed && state != kLoadStateTimedOut) return;
   m_lastLoadState = kLoadStateFailed;
   HideCaption();
+  // The failure panel is drawn over a transparent background: the loading panel goes.
+  if (m_loadingShown) ShowLoadingView(false);
   ShowErrorView(true);
   if (m_failureReported) return;
   m_failureReported = true;

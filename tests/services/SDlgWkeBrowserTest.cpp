@@ -72,10 +72,11 @@ class WkeBrowserTest : public webviewtest::WebViewFixture {
   static std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
   // Saves what the window shows when QPX_WEBVIEW_SHOTS names a folder.
-  static void Shot(HWND hwnd, const char* name) {
+  // pumpMs: time for the engine to hand over its frames.
+  static void Shot(HWND hwnd, const char* name, int pumpMs = 0) {
     const char* folder = std::getenv("QPX_WEBVIEW_SHOTS");
     if (!folder || !*folder) return;
-    PumpFor(300);
+    if (pumpMs) PumpFor(pumpMs);
     if (QWidget* widget = WinGetWidget(hwnd)) widget->grab().save(QDir(folder).filePath(name));
   }
 
@@ -88,7 +89,7 @@ TEST_F(WkeBrowserTest, PageInTheDialogCallsTheProgramAndReceivesAdStatus) {
   dlg.SetKind(kWebDialogAbout);
   bool loaded = false;
   std::wstring clipboard;
-  CSize size;
+  CSize size, size150;
   // The engine runs on the dialog's own loop: the steps poll from it and never block it.
   int stage = 0;
   QElapsedTimer clock;
@@ -114,7 +115,19 @@ TEST_F(WkeBrowserTest, PageInTheDialogCallsTheProgramAndReceivesAdStatus) {
         }
         // The page's script copied its text through the program.
         if (clipboard != L"copied by the page") return;
-        Shot(dlg.GetHwnd(), "wke-about.png");
+        Shot(dlg.GetHwnd(), "wke-about.png", 300);
+        stage = 5;
+        {
+          // At 150 % the page is laid out larger and the window refitted to it.
+          const CRect rc = dlg.GetWindowRect();
+          const RECT suggested { rc.left, rc.top, rc.right, rc.bottom };
+          SendMessageW(dlg.GetHwnd(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+        }
+        return;
+      case 5:
+        size150 = CSize(dlg.GetWindowRect().Width(), dlg.GetWindowRect().Height());
+        if (size150.cx < 700) return;  // the page is measured again at the new zoom
+        Shot(dlg.GetHwnd(), "wke-about-150.png", 300);
         // The program calls the page's adStatus; the page answers through its bound function.
         dlg.GetWebViewControl()->RunScript(L"adStatus('it\\'s \"ok\"')");
         stage = 2;
@@ -136,6 +149,7 @@ TEST_F(WkeBrowserTest, PageInTheDialogCallsTheProgramAndReceivesAdStatus) {
   poll.stop();
   EXPECT_TRUE(loaded);
   EXPECT_EQ(size, CSize(480 + 14, 300 + 14));
+  EXPECT_EQ(size150, CSize(720 + 22, 450 + 22));
   EXPECT_EQ(clipboard, L"copied by the page");
   EXPECT_EQ(m_opened, std::vector<std::wstring>{ L"http://127.0.0.1:1/status?it's%20%22ok%22" });
   EXPECT_EQ(code, IDCLOSE);
@@ -143,20 +157,25 @@ TEST_F(WkeBrowserTest, PageInTheDialogCallsTheProgramAndReceivesAdStatus) {
 
 TEST_F(WkeBrowserTest, AFailedLoadShowsTheFailurePanel) {
   SKIP_WITHOUT_ENGINE();
-  m_services.SetAnswer("BuildPageUrl", W(m_server->Url("/missing")));
-  m_server->Route("/missing", qpxtest::HttpReply::Text(404, "no"));
-  // Port 1 on the loopback: nothing listens, the connection is refused.
+  // Port 1 on the loopback: nothing listens, the connection is refused at once.
   m_services.SetAnswer("BuildPageUrl", L"http://127.0.0.1:1/about");
   SDlgWke dlg;
   dlg.SetKind(kWebDialogAbout);
   bool failed = false;
+  CSize size150;
   QTimer::singleShot(0, [&] {
     failed = PumpUntil([&] { return dlg.IsErrorShown(); }, kLoadMs);
     Shot(dlg.GetHwnd(), "wke-failure.png");
+    const CRect rc = dlg.GetWindowRect();
+    const RECT suggested { rc.left, rc.top, rc.right, rc.bottom };
+    SendMessageW(dlg.GetHwnd(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    size150 = CSize(dlg.GetWindowRect().Width(), dlg.GetWindowRect().Height());
+    Shot(dlg.GetHwnd(), "wke-failure-150.png");
     PostMessageW(dlg.GetHwnd(), WM_CLOSE, 0, 0);
   });
   EXPECT_EQ(dlg.DoModal(nullptr), IDCANCEL);
   EXPECT_TRUE(failed);
+  EXPECT_EQ(size150, CSize(240, 240));
 }
 
 TEST_F(WkeBrowserTest, ACookieIsSeenByASecondViewAndByAViewMadeAfterwards) {
