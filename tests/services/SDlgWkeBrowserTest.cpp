@@ -163,8 +163,14 @@ TEST_F(WkeBrowserTest, AFailedLoadShowsTheFailurePanel) {
   dlg.SetKind(kWebDialogAbout);
   bool failed = false;
   CSize size150;
-  QTimer::singleShot(0, [&] {
-    failed = PumpUntil([&] { return dlg.IsErrorShown(); }, kLoadMs);
+  QElapsedTimer clock;
+  clock.start();
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!::IsWindow(dlg.GetHwnd())) return;
+    if (!dlg.IsErrorShown() && clock.elapsed() < kLoadMs) return;
+    poll.stop();
+    failed = dlg.IsErrorShown();
     Shot(dlg.GetHwnd(), "wke-failure.png");
     const CRect rc = dlg.GetWindowRect();
     const RECT suggested { rc.left, rc.top, rc.right, rc.bottom };
@@ -173,6 +179,7 @@ TEST_F(WkeBrowserTest, AFailedLoadShowsTheFailurePanel) {
     Shot(dlg.GetHwnd(), "wke-failure-150.png");
     PostMessageW(dlg.GetHwnd(), WM_CLOSE, 0, 0);
   });
+  poll.start(50);
   EXPECT_EQ(dlg.DoModal(nullptr), IDCANCEL);
   EXPECT_TRUE(failed);
   EXPECT_EQ(size150, CSize(240, 240));
