@@ -226,17 +226,33 @@ TEST_F(WkeBrowserTest, ACookieIsSeenByASecondViewAndByAViewMadeAfterwards) {
   second->DestroyWindow();
 }
 
+TEST_F(WkeBrowserTest, APageWithAnUntrustedCertificateFailsToLoad) {
+  SKIP_WITHOUT_ENGINE();
+  qpxtest::HttpTestServer tls(qpxtest::HttpTestServer::Mode::Tls);
+  tls.Route("/page", qpxtest::HttpReply::Text(200, "<html><body>secret</body></html>").Header("Content-Type", "text/html"));
+  webviewtest::RecordingHost host;
+  ASSERT_TRUE(host.Create());
+  SWkeWebkit* wke = host.FindChildByName2<SWkeWebkit>(L"wke_test");
+  wke->SetServiceOrigins({ W(tls.BaseUrl()) });
+  wke->SetUrl(W(tls.Url("/page")).c_str());
+  ASSERT_TRUE(PumpUntil([&] { return !host.states.empty(); }, kLoadMs));
+  EXPECT_EQ(host.states[0], kLoadStateFailed);
+  EXPECT_EQ(tls.RequestCount("/page"), 0u);
+  host.DestroyWindow();
+}
+
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// The engine's own code (Chromium in Qt WebEngine) frees some objects with a smaller sized
+// delete than it made them with; nothing of ours is on those paths. Only this executable.
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+#endif
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-#if defined(__SANITIZE_ADDRESS__)
-  // The engine's own allocator and threads do not run under AddressSanitizer.
-  g_skipReason = L"not run in the AddressSanitizer build";
-#else
   if (!webviewtest::StartEnvironment(WKE_BACKEND_REAL, g_skipReason) && g_skipReason.empty())
     g_skipReason = L"the engine did not start";
-#endif
   if (!g_skipReason.empty())
     std::fprintf(stderr, "SKIPPING the real web engine tests: %ls\n", g_skipReason.c_str());
   const int result = RUN_ALL_TESTS();
