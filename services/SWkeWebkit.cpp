@@ -37,7 +37,18 @@ SWkeWebkit::SWkeWebkit() {
 
 SWkeWebkit::~SWkeWebkit() {
   // A control released without its destroy message still gives its view back.
-  if (m_view) OnDestroy();
+  ReleaseView();
+}
+
+void SWkeWebkit::ReleaseView() {
+  if (!m_view) return;
+  const WkeApi& wke = Wke();
+  WebViewControlMap().erase(m_view);
+  if (wke.bound) {
+    wke.wkeSetHandle(m_view, nullptr);
+    wke.wkeDestroyWebView(m_view);
+  }
+  m_view = nullptr;
 }
 
 SWkeWebkit* SWkeWebkit::FromWebView(wkeWebView view) {
@@ -86,15 +97,7 @@ int SWkeWebkit::OnCreate(LPVOID) {
 }
 
 void SWkeWebkit::OnDestroy() {
-  if (m_view) {
-    const WkeApi& wke = Wke();
-    WebViewControlMap().erase(m_view);
-    if (wke.bound) {
-      wke.wkeSetHandle(m_view, nullptr);
-      wke.wkeDestroyWebView(m_view);
-    }
-    m_view = nullptr;
-  }
+  ReleaseView();
   KillTimer(kWatchdogTimer);
   m_watchdogArmed = false;
   SWindow::OnDestroy();

@@ -127,6 +127,7 @@ class SWkeWebkit : public SWindow {
   static void OnUrlChanged(wkeWebView view, void* param, const wchar_t* url);
   static int OnNavigation(wkeWebView view, void* param, int type, const wchar_t* url);
 
+  void ReleaseView();
   void HandleFinish(bool succeeded);
   void ReportFailure();
   void Disarm();
