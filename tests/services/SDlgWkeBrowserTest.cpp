@@ -204,6 +204,9 @@ TEST_F(WkeBrowserTest, ACookieIsSeenByASecondViewAndByAViewMadeAfterwards) {
   auto second = std::make_unique<webviewtest::RecordingHost>();
   ASSERT_TRUE(first->Create());
   ASSERT_TRUE(second->Create());
+  // The layout's empty address loads nothing, so no stale result can pass for a later load.
+  PumpFor(300);
+  EXPECT_TRUE(first->states.empty());
   ASSERT_TRUE(load(*first, "/set"));
   ASSERT_TRUE(load(*second, "/check"));
   EXPECT_EQ(cookieOfLastCheck(), "qpx_seen=yes");

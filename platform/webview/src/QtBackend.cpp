@@ -209,6 +209,9 @@ class QtView final : public WebView, public QObject {
 
   void LoadUrl(const QString& url) override {
     Ensure();
+    // An empty address loads nothing: the engine would report a blank page as loaded, after
+    // the program may already have asked for its real page.
+    if (url.isEmpty()) return;
     InstallBindings();
     m_page->programLoad = true;
     m_page->load(QUrl(url));
