@@ -17,6 +17,8 @@ class FakeView final : public WebView {
 
   void LoadUrl(const QString& url) override {
     Log("load " + url);
+    // As the real engine: an empty address loads nothing.
+    if (url.isEmpty()) return;
     if (!MayNavigate(WKE_NAVIGATION_PROGRAM, url)) {
       Log("refused " + url);
       return;

@@ -25,6 +25,8 @@ qpxtest::TempDir& Data() {
   return dir;
 }
 
+}  // namespace
+
 std::wstring ProgramFolder() {
   const char* env = std::getenv("QPX_BIN_DIR");
   std::string folder = env && *env ? env : QPX_BIN_DIR_DEFAULT;
@@ -32,15 +34,17 @@ std::wstring ProgramFolder() {
   return std::wstring(folder.begin(), folder.end());
 }
 
-}  // namespace
-
 const std::string& DataFolder() { return Data().Path(); }
 
-bool StartEnvironment(int backend, std::wstring& error) {
+void PrepareEnvironment() {
   // Everything the views keep goes below a folder of this run.
   setenv("XDG_DATA_HOME", Data().Path().c_str(), 1);
   WinInitGuiEnvironment();
   qpxtest::EnsureQtApp();
+}
+
+bool StartEnvironment(int backend, std::wstring& error) {
+  PrepareEnvironment();
   if (!InitWkeLibraryAt(ProgramFolder(), backend)) {
     error = L"the library node.so could not be loaded from " + ProgramFolder();
     return false;

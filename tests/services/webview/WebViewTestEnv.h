@@ -22,6 +22,9 @@ namespace webviewtest {
 // Called from main: the data folder, the Qt application, the library with that backend.
 // False when the library cannot start with it (reason in error).
 bool StartEnvironment(int backend, std::wstring& error);
+// The data folder and the Qt application only; the folder the library is loaded from.
+void PrepareEnvironment();
+std::wstring ProgramFolder();
 const std::string& DataFolder();
 
 // Runs the UI thread's events until done() or the time is up; answers done().
