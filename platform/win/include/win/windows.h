@@ -77,6 +77,9 @@
 #if __has_include("win/pipe.h")
 #include "win/pipe.h"
 #endif
+#if __has_include("win/namedpipe.h")
+#include "win/namedpipe.h"
+#endif
 #if __has_include("win/network.h")
 #include "win/network.h"
 #endif
