@@ -13,24 +13,19 @@ CBLLAdvertiseUI::CBLLAdvertiseUI(const std::wstring& folder)
   Init();
 }
 
-CBLLAdvertiseUI::~CBLLAdvertiseUI() {
-  // The loader's destruction releases the manager (then frees the library); scripts still
-  // queued are dropped with the context.
-  {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_view = nullptr;
-    m_target = nullptr;
-    m_owner = nullptr;
-  }
+// The loader's destruction releases the manager (then frees the library); scripts still
+// queued are dropped with the context.
+CBLLAdvertiseUI::~CBLLAdvertiseUI() { ClearWiring(); }
+
+void CBLLAdvertiseUI::ClearWiring() {
+  std::lock_guard<std::mutex> lock(m_lock);
+  m_view = nullptr;
+  m_target = nullptr;
+  m_owner = nullptr;
 }
 
 void CBLLAdvertiseUI::Init() {
-  {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_view = nullptr;
-    m_target = nullptr;
-    m_owner = nullptr;
-  }
+  ClearWiring();
   m_mgr = m_loader.GetAdvertiseMgr();
   if (!m_mgr) return;
   m_mgr->RegisterObserver(this);

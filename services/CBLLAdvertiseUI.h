@@ -67,6 +67,7 @@ class CBLLAdvertiseUI : public IBLLAdvertiseMgrInterface {
   static std::wstring AdStatusScript(const std::wstring& status);
 
  private:
+  void ClearWiring();
   void RunOnUiThread(const std::wstring& script);
 
   mutable std::mutex m_lock;  // view, target window and owner: statuses come from any thread

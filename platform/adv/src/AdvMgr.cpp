@@ -21,27 +21,15 @@ bool IsWebAddress(const std::wstring& url) {
   return (url.rfind(L"https://", 0) == 0 && url.size() > 8) || (url.rfind(L"http://", 0) == 0 && url.size() > 7);
 }
 
-std::string Utf8(const std::wstring& text) {
-  std::string out;
-  for (wchar_t wc : text) {
-    auto c = static_cast<uint32_t>(wc);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x110000) {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+// A well-formed address is printable ASCII (anything else is percent-encoded); an address
+// with other characters is not opened.
+bool ToAsciiAddress(const std::wstring& url, std::string& out) {
+  out.clear();
+  for (wchar_t c : url) {
+    if (c <= 0x20 || c >= 0x7F) return false;
+    out += static_cast<char>(c);
   }
-  return out;
+  return true;
 }
 
 // The JSON string of a text (quotes included).
@@ -65,7 +53,8 @@ std::wstring JsonString(const std::wstring& text) {
 
 // xdg-open with an argument vector, reaped on its own thread.
 void OpenInBrowser(const std::wstring& url) {
-  std::string address = Utf8(url);
+  std::string address;
+  if (!ToAsciiAddress(url, address)) return;
   char* argv[] = {const_cast<char*>("xdg-open"), address.data(), nullptr};
   pid_t pid = 0;
   if (::posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return;
