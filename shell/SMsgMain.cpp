@@ -9,9 +9,9 @@
 #include "shell/SDlgMoDal.h"
 #include "shell/ShellBridge.h"
 #include "shell/ShellMessages.h"
+#include "shell/SPartCaption.h"
 #include "soui/SApplication.h"
 #include "soui/SGifPlayer.h"
-#include "uiext/SCtrlPart.h"
 #include "uiext/SCtrlPart.h"
 
 using namespace SOUI;
@@ -65,7 +65,7 @@ void SMsgMain::LoadParts() {
   m_bottomPart = FindChildByName2<SCtrlPart>(ctrl_name::part_bottom);
   if (m_captionPart) AddReceiver(m_captionPart);
   if (m_bottomPart) AddReceiver(m_bottomPart);
-  m_captionHandler = Bridge().makeCaptionHandler(this, m_captionPart);
+  m_captionHandler = new SPartCaption(this, m_captionPart);
   m_bottomHandler = Bridge().makeBottomHandler(this, m_bottomPart);
   if (m_captionPart) m_captionPart->SetAttribute(SStringW(L"src"), SStringW(R.LAYOUTGLOBAL.part_main_caption), FALSE);
   if (m_bottomPart) m_bottomPart->SetAttribute(SStringW(L"src"), SStringW(R.LAYOUTGLOBAL.part_main_bottom), FALSE);

@@ -1,6 +1,7 @@
 #include "shell/ShellBridge.h"
 
 #include "shell/SMsgMain.h"
+#include "shell/SPartCaption.h"
 #include "soui/SApplication.h"
 #include "soui/SGifPlayer.h"
 #ifdef QPX_HAVE_CONTROL_FACTORIES
@@ -21,7 +22,6 @@ ShellBridge MakeDefaults() {
   b.bindWebView = [] { return false; };
   b.shutdownWebView = [] {};
   b.createMainWindow = [](SOUI::SApplication& app) { return RunMainWindow(app); };
-  b.makeCaptionHandler = [](SMsgMain*, SOUI::SCtrlPart*) -> SOUI::ISCtrlPartHandler* { return nullptr; };
   b.makeBottomHandler = [](SMsgMain*, SOUI::SCtrlPart*) -> SOUI::ISCtrlPartHandler* { return nullptr; };
   b.makeConvertPage = [](SMsgMain*, SOUI::SCtrlPart*) -> IImgPart* { return nullptr; };
   b.isBusy = [] { return false; };
@@ -33,8 +33,14 @@ ShellBridge MakeDefaults() {
   b.requestClose = [](SMsgMain* main) {
     if (main && main->GetHwnd()) ::DestroyWindow(main->GetHwnd());
   };
-  b.confirmClose = [](SMsgMain*) { return 1; };
-  b.isClosingForUpdate = [](SMsgMain*) { return false; };
+  b.confirmClose = [](SMsgMain* main) {
+    auto* caption = main ? dynamic_cast<SPartCaption*>(main->GetCaptionHandler()) : nullptr;
+    return caption ? caption->ConfirmClose() : 1;
+  };
+  b.isClosingForUpdate = [](SMsgMain* main) {
+    auto* caption = main ? dynamic_cast<SPartCaption*>(main->GetCaptionHandler()) : nullptr;
+    return caption && caption->IsClosingForUpdate();
+  };
   b.openSettings = [](HWND) { return false; };
   return b;
 }

@@ -32,13 +32,12 @@ struct ShellBridge {
   // code. Default: RunMainWindow (shell/SMsgMain.h).
   std::function<int(SOUI::SApplication&)> createMainWindow;
 
-  // The bar handlers and the conversion page; null results leave a part without handler.
-  std::function<SOUI::ISCtrlPartHandler*(SMsgMain*, SOUI::SCtrlPart*)> makeCaptionHandler;
+  // The bottom bar's handler and the conversion page; null results leave a part without handler.
   std::function<SOUI::ISCtrlPartHandler*(SMsgMain*, SOUI::SCtrlPart*)> makeBottomHandler;
   std::function<IImgPart*(SMsgMain*, SOUI::SCtrlPart*)> makeConvertPage;
 
   // The business controller. Defaults: not busy, adding does nothing, closing destroys the
-  // window, the close question is answered 1 (close).
+  // window, the close question and the update flag are the caption bar's.
   std::function<bool()> isBusy;
   std::function<void()> addFiles;
   std::function<void()> addFolder;

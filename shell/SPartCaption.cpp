@@ -1,0 +1,176 @@
+#include "shell/SPartCaption.h"
+
+#include <cmath>
+
+#include "services/CheckForUpdate.h"
+#include "services/ProductVersion.h"
+#include "services/SDlgWke.h"
+#include "services/ServicesModule.h"
+#include "shell/DataFolders.h"
+#include "shell/OpenUrl.h"
+#include "shell/SMsgMain.h"
+#include "shell/ShellMessages.h"
+#include "shell/SplashPipe.h"
+#include "soui/SApplication.h"
+#include "soui/SMenuEx.h"
+#include "uiext/MgrModalDlg.h"
+#include "uiext/SDlgTipChina.h"
+
+using namespace SOUI;
+
+namespace {
+
+constexpr const wchar_t* kProductDisplayName = L"Qorvapix";
+
+SStringW Translated(const wchar_t* text) {
+  SStringW out(text);
+  if (SApplication* app = SApplication::getSingletonPtr())
+    if (ITranslatorMgr* translator = app->GetTranslator()) {
+      SStringW translated;
+      if (translator->tr(SStringW(text), SStringW(L"text"), translated) && !translated.IsEmpty()) out = translated;
+    }
+  return out;
+}
+
+std::wstring Copy(const wchar_t* text) { return text ? std::wstring(text) : std::wstring(); }
+
+}  // namespace
+
+SPartCaption::Actions& SPartCaption::DefaultActions() {
+  static Actions actions {
+      [](HWND parent, const std::wstring& base, bool showLatest) { return CheckForUpdate(parent, base, showLatest); },
+      [](int kind, HWND owner) {
+        SDlgWke dialog;
+        dialog.SetKind(kind);
+        dialog.DoModal(owner);
+      },
+      [](HWND owner) {
+        SDlgTipChina dialog(Translated(L"提示"), Translated(L"确定"), Translated(L"取消"));
+        dialog.AddText(Translated(L"是否关闭客户端?"));
+        return static_cast<int>(dialog.DoModal(owner));
+      },
+      [](const std::wstring& address) { OpenUrlOrDefault(nullptr, address, std::wstring()); },
+      [] {
+        ServicesModule& services = ServicesModule::Instance();
+        if (IPageService* pages = services.Pages())
+          pages->OpenServicePage(kProductDisplayName, L"pc_menu", 0, services.Settings().webServiceUrl.c_str());
+      },
+  };
+  return actions;
+}
+
+SPartCaption::SPartCaption(SMsgMain* main, SCtrlPart* part) : ISCtrlPartHandler(main, part), m_main(main) {}
+
+HWND SPartCaption::MainHwnd() const { return m_main ? m_main->GetHwnd() : nullptr; }
+
+int SPartCaption::MenuOffset(int scalePercent) {
+  return static_cast<int>(std::floor(static_cast<float>(scalePercent) * 10.0f / 100.0f + 0.5f));
+}
+
+std::wstring SPartCaption::HelpAddress(const std::wstring& fromServer, const std::wstring& productSite) {
+  return fromServer.empty() ? productSite + L"/help.html" : fromServer;
+}
+
+void SPartCaption::OnInitDialog() {
+  CMgrModalDlg::Instance().RegisterWnd(MainHwnd());
+  if (m_part) {
+    m_head = m_part->FindChildByName(L"img_head");
+    m_menuButton = m_part->FindChildByName(L"btn_menu");
+    m_title = m_part->FindChildByName(L"text_title");
+  }
+  if (m_menuButton) m_menuButton->SubscribeEvent(EventCmd::EventID, Subscriber(&SPartCaption::ShowMainMenu, this));
+  if (m_title) m_title->SetWindowText(kProductDisplayName);
+  if (HWND hwnd = MainHwnd()) ::SetWindowTextW(hwnd, kProductDisplayName);
+
+  SplashPipe& splash = SplashPipe::Instance();
+  splash.SendState("加载中...");
+  splash.SendProgress(30);
+
+  ServicesModule& services = ServicesModule::Instance();
+  services.Start(kProductInternalName, InstallConfigIniPath());
+  if (IServicesRoot* root = services.Root()) {
+    root->SetMainWindow(MainHwnd());
+    root->SetWebManagementUrl(services.Settings().webManagementUrl.c_str(), 0);
+  }
+  if (IServerConfig* config = services.Config()) {
+    if (Copy(config->GetReportSwitch()) == L"1")
+      if (IEventSink* events = services.Events()) {
+        events->SetProductId(services.Settings().productId.c_str());
+        events->SetRequestKey(services.Settings().requestKey.c_str());
+        events->Start();
+        events->SetMode(0);
+      }
+  }
+  splash.SendProgress(60);
+  if (HWND hwnd = MainHwnd()) ::PostMessageW(hwnd, UM_STARTUP_SEQUENCE, 0, 0);
+}
+
+LRESULT SPartCaption::StartupSequence() {
+  SplashPipe& splash = SplashPipe::Instance();
+  splash.SendProgress(80);
+  splash.SendProgress(100);
+  // The animation ends only once the window it stands in for is on the screen.
+  if (HWND hwnd = MainHwnd()) ::ShowWindow(hwnd, SW_SHOWNORMAL);
+  splash.SendExit();
+  if (m_updateCheckEnabled) RunUpdateCheck(false);
+  return 0;
+}
+
+void SPartCaption::RunUpdateCheck(bool showLatest) {
+  const std::wstring base = ServicesModule::Instance().Settings().webServiceUrl;
+  if (DefaultActions().checkForUpdate(::GetDesktopWindow(), base, showLatest)) {
+    m_closeWithoutAsking = true;
+    if (HWND hwnd = MainHwnd()) ::PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  }
+}
+
+LRESULT SPartCaption::OnUserMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == UM_STARTUP_SEQUENCE) return StartupSequence();
+  if (msg == kPictureLoaded && m_head) m_head->SSendMessage(msg, wParam, lParam);
+  return 0;
+}
+
+BOOL SPartCaption::ShowMainMenu(EventArgs* evt) {
+  SWindow* sender = evt ? dynamic_cast<SWindow*>(evt->sender) : nullptr;
+  if (!sender) sender = m_menuButton;
+  if (!sender) return TRUE;
+  const CRect rect = sender->GetWindowRect();
+  POINT topLeft { rect.left, rect.top };
+  POINT bottomRight { rect.right, rect.bottom };
+  if (::ClientToScreen(MainHwnd(), &topLeft)) ::ClientToScreen(MainHwnd(), &bottomRight);
+  m_lastMenuPoint = { topLeft.x, bottomRight.y + MenuOffset(sender->GetScale()) };
+  if (!m_runMenu) return TRUE;
+  SMenuEx menu;
+  if (menu.LoadMenu(SStringW(m_menuName.c_str())))
+    menu.TrackPopupMenu(0, m_lastMenuPoint.x, m_lastMenuPoint.y, MainHwnd(), m_part ? m_part->GetScale() : 100);
+  return TRUE;
+}
+
+void SPartCaption::OnCommand(WORD notifyCode, WORD id, LPARAM) {
+  if (notifyCode != 0) return;
+  switch (id) {
+    case 1: {
+      ServicesModule& services = ServicesModule::Instance();
+      IServerConfig* config = services.Config();
+      const std::wstring fromServer = config ? Copy(config->GetValue(L"jcurl")) : std::wstring();
+      DefaultActions().openHelp(HelpAddress(fromServer, services.Settings().productSiteUrl));
+      break;
+    }
+    case 2: DefaultActions().openServicePage(); break;
+    case 3: ShowFeedback(); break;
+    case 4:
+      if (m_updateCheckEnabled) RunUpdateCheck(true);
+      break;
+    case 6: DefaultActions().runWebDialog(kWebDialogAbout, CMgrModalDlg::Instance().GetTopOwner()); break;
+    default: break;  // 7: the main window opens the settings
+  }
+}
+
+void SPartCaption::CheckUpdate() { RunUpdateCheck(true); }
+
+void SPartCaption::ShowFeedback() { DefaultActions().runWebDialog(kWebDialogFeedback, MainHwnd()); }
+
+int SPartCaption::ConfirmClose() {
+  if (m_closeWithoutAsking) return 1;
+  return DefaultActions().askClose(CMgrModalDlg::Instance().GetTopOwner());
+}

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ShellTestEnv.h"
+#include "services/SDlgWke.h"
+#include "shell/ControlNameTable.h"
+#include "shell/SMsgMain.h"
+#include "shell/SPartCaption.h"
+#include "shell/ShellBridge.h"
+#include "shell/ShellMessages.h"
+
+namespace {
+
+using shelltest::ShellAppFixture;
+
+void Pump() {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+// The main window with its real caption; the calls that would open windows or reach the
+// network are recorded instead.
+class SPartCaptionTest : public ShellAppFixture {
+ protected:
+  void SetUp() override {
+    ShellAppFixture::SetUp();
+    m_savedActions = SPartCaption::DefaultActions();
+    m_savedBridge = Bridge();
+    SPartCaption::Actions& actions = SPartCaption::DefaultActions();
+    actions.checkForUpdate = [this](HWND, const std::wstring&, bool showLatest) {
+      m_checks.push_back(showLatest);
+      return m_updaterStarts;
+    };
+    actions.runWebDialog = [this](int kind, HWND) { m_dialogs.push_back(kind); };
+    actions.askClose = [this](HWND) {
+      ++m_questions;
+      return m_answer;
+    };
+    actions.openHelp = [this](const std::wstring& address) { m_help.push_back(address); };
+    actions.openServicePage = [this] { ++m_servicePages; };
+    Bridge().requestClose = [this](SMsgMain*) { ++m_closeRequests; };
+    m_main = std::make_unique<SMsgMain>();
+    ASSERT_TRUE(m_main->Create(nullptr));
+    m_caption = dynamic_cast<SPartCaption*>(m_main->GetCaptionHandler());
+    ASSERT_NE(m_caption, nullptr);
+  }
+  void TearDown() override {
+    m_main.reset();
+    SPartCaption::DefaultActions() = m_savedActions;
+    Bridge() = m_savedBridge;
+    ShellAppFixture::TearDown();
+  }
+  HWND Main() const { return m_main->GetHwnd(); }
+  void Command(WORD id, WORD code = 0) { SendMessageW(Main(), WM_COMMAND, MAKEWPARAM(id, code), 0); }
+
+  std::unique_ptr<SMsgMain> m_main;
+  SPartCaption* m_caption = nullptr;
+  SPartCaption::Actions m_savedActions;
+  ShellBridge m_savedBridge;
+  std::vector<bool> m_checks;
+  std::vector<int> m_dialogs;
+  std::vector<std::wstring> m_help;
+  bool m_updaterStarts = false;
+  int m_answer = 1;
+  int m_questions = 0;
+  int m_closeRequests = 0;
+  int m_servicePages = 0;
+};
+
+TEST(SPartCaptionMenu, OpensTenScaledPixelsBelowTheButton) {
+  struct Case {
+    int scale;
+    int offset;
+  } cases[] = {{100, 10}, {125, 13}, {150, 15}, {200, 20}, {175, 18}, {300, 30}};
+  for (const Case& c : cases) EXPECT_EQ(SPartCaption::MenuOffset(c.scale), c.offset) << c.scale;
+}
+
+TEST(SPartCaptionHelp, ServerAddressElseTheProductSitesHelpPage) {
+  EXPECT_EQ(SPartCaption::HelpAddress(L"https://help.example/x", L"https://site.example"), L"https://help.example/x");
+  EXPECT_EQ(SPartCaption::HelpAddress(L"", L"https://site.example"), L"https://site.example/help.html");
+}
+
+TEST_F(SPartCaptionTest, InitialisationSetsTheTitlesAndStartsTheSequenceOnce) {
+  wchar_t title[64] {};
+  GetWindowTextW(Main(), title, 64);
+  EXPECT_STREQ(title, L"Qorvapix");
+  SOUI::SWindow* text = m_main->FindChildByName(L"text_title");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(std::wstring(text->GetWindowText().c_str()), L"Qorvapix");
+  Pump();  // the posted start-up sequence
+  EXPECT_TRUE(IsWindowVisible(Main()));
+  ASSERT_EQ(m_checks.size(), 1u);
+  EXPECT_FALSE(m_checks[0]);  // at start: no "already the latest" message
+}
+
+TEST_F(SPartCaptionTest, MenuCommandsDispatchOnlyWithNotificationCodeZero) {
+  Pump();
+  m_checks.clear();
+  Command(3, 1);
+  Command(6, 1);
+  Command(4, 1);
+  Command(1, 1);
+  EXPECT_TRUE(m_dialogs.empty());
+  EXPECT_TRUE(m_checks.empty());
+  EXPECT_TRUE(m_help.empty());
+
+  Command(3);
+  Command(6);
+  Command(4);
+  Command(2);
+  Command(7);
+  Command(99);
+  EXPECT_EQ(m_dialogs, (std::vector<int>{kWebDialogFeedback, kWebDialogAbout}));
+  EXPECT_EQ(m_checks, std::vector<bool>{true});
+  EXPECT_EQ(m_servicePages, 1);
+  Command(1);
+  ASSERT_EQ(m_help.size(), 1u);
+  EXPECT_NE(m_help[0].find(L"/help.html"), std::wstring::npos);  // no server: the built-in page
+}
+
+TEST_F(SPartCaptionTest, DisabledUpdateCheckSkipsTheMenuEntryButNotCheckUpdate) {
+  Pump();
+  m_checks.clear();
+  m_caption->SetUpdateCheckEnabled(false);
+  Command(4);
+  EXPECT_TRUE(m_checks.empty());
+  m_caption->CheckUpdate();
+  EXPECT_EQ(m_checks, std::vector<bool>{true});
+}
+
+TEST_F(SPartCaptionTest, StartedUpdaterClosesTheWindowWithoutAsking) {
+  Pump();
+  m_updaterStarts = true;
+  Command(4);
+  EXPECT_TRUE(m_caption->IsClosingForUpdate());
+  Pump();  // the posted close
+  EXPECT_EQ(m_questions, 0);
+  EXPECT_EQ(m_closeRequests, 1);
+}
+
+TEST_F(SPartCaptionTest, CloseAsksAndOnlyOkCloses) {
+  for (int answer : {2, 8, 100}) {
+    m_answer = answer;
+    SendMessageW(Main(), WM_CLOSE, 0, 0);
+  }
+  EXPECT_EQ(m_questions, 3);
+  EXPECT_EQ(m_closeRequests, 0);
+  m_answer = 1;
+  SendMessageW(Main(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(m_closeRequests, 1);
+}
+
+TEST_F(SPartCaptionTest, MenuButtonPlacesTheMenuUnderItsLeftEdge) {
+  m_caption->SetRunMenu(false);
+  SOUI::SWindow* button = m_main->FindChildByName(L"btn_menu");
+  ASSERT_NE(button, nullptr);
+  button->FireCommand();
+  const SOUI::CRect rect = button->GetWindowRect();
+  POINT corner { rect.left, rect.bottom };
+  ClientToScreen(Main(), &corner);
+  EXPECT_EQ(m_caption->LastMenuPoint().x, corner.x);
+  EXPECT_EQ(m_caption->LastMenuPoint().y, corner.y + SPartCaption::MenuOffset(button->GetScale()));
+}
+
+}  // namespace
