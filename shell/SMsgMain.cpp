@@ -12,7 +12,9 @@
 #include "shell/SPartCaption.h"
 #include "soui/SApplication.h"
 #include "soui/SGifPlayer.h"
+#include "uiext/SComboBoxEx.h"
 #include "uiext/SCtrlPart.h"
+#include "uiext/SListBoxEx.h"
 
 using namespace SOUI;
 
@@ -164,4 +166,6 @@ void RegisterShellFactories(SApplication& app) {
   app.TplRegisterFactory<SCtrlPart>();
   app.TplRegisterFactory<SGifPlayer>();
   app.TplRegisterFactory<SSkinGif>();
+  app.TplRegisterFactory<SComboBoxEx>();  // the settings dialog
+  app.TplRegisterFactory<SListBoxEx>();
 }

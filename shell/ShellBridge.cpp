@@ -1,5 +1,7 @@
 #include "shell/ShellBridge.h"
 
+#include "conversion/ImgParam.h"
+#include "shell/SDlgCmnSet.h"
 #include "shell/SMsgMain.h"
 #include "shell/SPartCaption.h"
 #include "soui/SApplication.h"
@@ -41,7 +43,13 @@ ShellBridge MakeDefaults() {
     auto* caption = main ? dynamic_cast<SPartCaption*>(main->GetCaptionHandler()) : nullptr;
     return caption && caption->IsClosingForUpdate();
   };
-  b.openSettings = [](HWND) { return false; };
+  b.workingSettings = []() -> ImgParam* { return nullptr; };
+  b.openSettings = [](HWND owner) {
+    static ImgParam own;
+    ImgParam* settings = Bridge().workingSettings();
+    SDlgCmnSet dialog(settings ? settings : &own);
+    return dialog.DoModal(owner) == IDOK;
+  };
   return b;
 }
 

@@ -18,6 +18,7 @@ class ISCtrlPartHandler;
 }  // namespace SOUI
 class SMsgMain;
 class IImgPart;
+struct ImgParam;
 
 struct ShellBridge {
   // Start-up: crash catching (no-op until it exists), the custom controls' factories, the
@@ -48,7 +49,10 @@ struct ShellBridge {
   std::function<void(SMsgMain*)> requestClose;
   std::function<int(SMsgMain*)> confirmClose;
   std::function<bool(SMsgMain*)> isClosingForUpdate;
-  // The settings dialog (owner); true when it ended with OK.
+  // The working conversion settings the settings dialog edits (the business controller's);
+  // null: the dialog edits a record of its own.
+  std::function<ImgParam*()> workingSettings;
+  // The settings dialog (owner); true when it ended with OK. Default: SDlgCmnSet.
   std::function<bool(HWND)> openSettings;
 };
 
