@@ -59,6 +59,7 @@ ServicesSettings ServicesSettings::Load(const std::wstring& iniPath) {
   s.pageServiceUrl = ReadSetting(iniPath, L"PageServiceUrl", s.pageServiceUrl);
   s.feedbackServiceUrl = ReadSetting(iniPath, L"FeedbackServiceUrl", s.feedbackServiceUrl);
   s.feedbackAppKey = ReadSetting(iniPath, L"FeedbackAppKey", s.feedbackAppKey);
+  s.customerChatUrl = ReadSetting(iniPath, L"CustomerChatUrl", s.customerChatUrl);
   return s;
 }
 

@@ -25,6 +25,7 @@ struct ServicesSettings {
   std::wstring crashReportUrl;
   std::wstring pageServiceUrl;     // About page
   std::wstring feedbackServiceUrl;
+  std::wstring customerChatUrl;    // the overseas bar's built-in customer-service chat page
   std::wstring feedbackAppKey { kDefaultFeedbackAppKey };
 
   // Missing keys keep the defaults above (empty addresses: no page, no request).

@@ -9,6 +9,7 @@
 #include "shell/SDlgMoDal.h"
 #include "shell/ShellBridge.h"
 #include "shell/ShellMessages.h"
+#include "shell/SPartBottom.h"
 #include "shell/SPartCaption.h"
 #include "soui/SApplication.h"
 #include "soui/SGifPlayer.h"
@@ -68,7 +69,7 @@ void SMsgMain::LoadParts() {
   if (m_captionPart) AddReceiver(m_captionPart);
   if (m_bottomPart) AddReceiver(m_bottomPart);
   m_captionHandler = new SPartCaption(this, m_captionPart);
-  m_bottomHandler = Bridge().makeBottomHandler(this, m_bottomPart);
+  m_bottomHandler = new SPartBottom(this, m_bottomPart);
   if (m_captionPart) m_captionPart->SetAttribute(SStringW(L"src"), SStringW(R.LAYOUTGLOBAL.part_main_caption), FALSE);
   if (m_bottomPart) m_bottomPart->SetAttribute(SStringW(L"src"), SStringW(R.LAYOUTGLOBAL.part_main_bottom), FALSE);
   if (m_captionPart && m_captionHandler) m_captionPart->SetHandler(m_captionHandler);

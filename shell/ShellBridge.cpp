@@ -24,7 +24,6 @@ ShellBridge MakeDefaults() {
   b.bindWebView = [] { return false; };
   b.shutdownWebView = [] {};
   b.createMainWindow = [](SOUI::SApplication& app) { return RunMainWindow(app); };
-  b.makeBottomHandler = [](SMsgMain*, SOUI::SCtrlPart*) -> SOUI::ISCtrlPartHandler* { return nullptr; };
   b.makeConvertPage = [](SMsgMain*, SOUI::SCtrlPart*) -> IImgPart* { return nullptr; };
   b.isBusy = [] { return false; };
   b.addFiles = [] {};

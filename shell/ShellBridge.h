@@ -33,8 +33,7 @@ struct ShellBridge {
   // code. Default: RunMainWindow (shell/SMsgMain.h).
   std::function<int(SOUI::SApplication&)> createMainWindow;
 
-  // The bottom bar's handler and the conversion page; null results leave a part without handler.
-  std::function<SOUI::ISCtrlPartHandler*(SMsgMain*, SOUI::SCtrlPart*)> makeBottomHandler;
+  // The conversion page; null leaves the page without handler.
   std::function<IImgPart*(SMsgMain*, SOUI::SCtrlPart*)> makeConvertPage;
 
   // The business controller. Defaults: not busy, adding does nothing, closing destroys the

@@ -43,6 +43,10 @@ class SPartCaptionTest : public ShellAppFixture {
     actions.openHelp = [this](const std::wstring& address) { m_help.push_back(address); };
     actions.openServicePage = [this] { ++m_servicePages; };
     Bridge().requestClose = [this](SMsgMain*) { ++m_closeRequests; };
+    Bridge().openSettings = [this](HWND) {
+      ++m_settings;
+      return false;
+    };
     m_main = std::make_unique<SMsgMain>();
     ASSERT_TRUE(m_main->Create(nullptr));
     m_caption = dynamic_cast<SPartCaption*>(m_main->GetCaptionHandler());
@@ -69,6 +73,7 @@ class SPartCaptionTest : public ShellAppFixture {
   int m_questions = 0;
   int m_closeRequests = 0;
   int m_servicePages = 0;
+  int m_settings = 0;
 };
 
 TEST(SPartCaptionMenu, OpensTenScaledPixelsBelowTheButton) {
@@ -117,6 +122,7 @@ TEST_F(SPartCaptionTest, MenuCommandsDispatchOnlyWithNotificationCodeZero) {
   EXPECT_EQ(m_dialogs, (std::vector<int>{kWebDialogFeedback, kWebDialogAbout}));
   EXPECT_EQ(m_checks, std::vector<bool>{true});
   EXPECT_EQ(m_servicePages, 1);
+  EXPECT_EQ(m_settings, 1);  // the main window's, not the caption's
   Command(1);
   ASSERT_EQ(m_help.size(), 1u);
   EXPECT_NE(m_help[0].find(L"/help.html"), std::wstring::npos);  // no server: the built-in page
