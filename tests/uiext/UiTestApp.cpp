@@ -1,0 +1,50 @@
+#include "UiTestApp.h"
+
+#include "soui/SComponents.h"
+#include "soui/SLayoutSize.h"
+#include "soui/SResProvider.h"
+
+namespace uiexttest {
+
+void UiFixture::SetUp() {
+  SOUI::SAutoRefPtr<SOUI::IRenderFactory> render;
+  render.Attach(SOUI::CreateQtRenderFactory());
+  SOUI::SAutoRefPtr<SOUI::IImgDecoderFactory> decoder;
+  decoder.Attach(SOUI::CreateQtImgDecoderFactory());
+  render->SetImgDecoderFactory(decoder);
+  m_app = std::make_unique<SOUI::SApplication>(render, nullptr, L"UiExtTestHost");
+  m_provider.Attach(new SOUI::SResProviderPE);
+  m_provider->Init(0, 0);
+  m_app->AddResProvider(m_provider, L"uidef:xml_init");
+}
+
+void UiFixture::TearDown() {
+  if (m_root) m_root->SSendMessage(WM_DESTROY);
+  m_root = nullptr;
+  m_app.reset();
+  m_provider = nullptr;
+  SOUI::SLayoutSize::setDefUnit(SOUI::SLayoutSize::px);
+}
+
+SOUI::SWindow* UiFixture::Build(const char* xml, int width, int height) {
+  m_root.Attach(new SOUI::SWindow);
+  m_root->SetContainer(&m_host);
+  pugi::xml_document doc;
+  EXPECT_TRUE(doc.load_string(xml));
+  m_root->InitFromXml(doc.first_child());
+  m_root->Move(0, 0, width, height);
+  m_root->UpdateChildrenPosition();
+  return m_root;
+}
+
+SOUI::SAutoRefPtr<SOUI::IRenderTarget> UiFixture::Paint(int width, int height) {
+  SOUI::SAutoRefPtr<SOUI::IRenderTarget> rt;
+  m_app->GetRenderFactory()->CreateRenderTarget(&rt, width, height);
+  rt->BeginDraw();
+  rt->FillSolidRect(SOUI::CRect(0, 0, width, height), RGBA(255, 255, 255, 255));
+  m_root->RedrawRegion(rt, SOUI::CRect(0, 0, width, height));
+  rt->EndDraw();
+  return rt;
+}
+
+}  // namespace uiexttest
