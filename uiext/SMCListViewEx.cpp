@@ -81,7 +81,7 @@ BOOL SMCListViewEx::CreateChildren(pugi::xml_node node) {
   }
   if (!m_pHeader) return FALSE;
   SStringW pos;
-  pos.Format(L"0,0,-0,%d", GetHeaderHeight());
+  pos.Format(L"0,0,-0,%dpx", GetHeaderHeight());  // pixels already: the default unit may be dp
   m_pHeader->SetAttribute(SStringW(L"pos"), pos, TRUE);
   m_pHeader->SubscribeEvent(EventHeaderItemChanging::EventID, Subscriber(&SMCListViewEx::OnHeaderSizeChanging, this));
   m_pHeader->SubscribeEvent(EventHeaderItemSwap::EventID, Subscriber(&SMCListViewEx::OnHeaderSwap, this));
@@ -1021,7 +1021,7 @@ void SMCListViewEx::OnScaleChanged(int scale) {
   if (!m_strDividerSkin.IsEmpty()) m_pSkinDivider = GETSKIN(m_strDividerSkin, scale);
   if (m_pHeader) {
     SStringW pos;
-    pos.Format(L"0,0,-0,%d", GetHeaderHeight());
+    pos.Format(L"0,0,-0,%dpx", GetHeaderHeight());  // pixels already: the default unit may be dp
     m_pHeader->SetAttribute(SStringW(L"pos"), pos, TRUE);
   }
   OnDataSetChanged();
