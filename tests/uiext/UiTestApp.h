@@ -1,6 +1,6 @@
 #pragma once
 // The custom-control tests: a toolkit application with the Qt render factory and the small
-// resource set of res/uires.idx, a control tree on a fake host, injected mouse, key and timer
+// resource set of res_controls/uires.idx, a control tree on a fake host, injected mouse, key and timer
 // messages, and painting into an offscreen render target.
 
 #include <memory>
