@@ -21,6 +21,7 @@ class FakeAdapter : public TAdapterImpl<IMcAdapterEx> {
   explicit FakeAdapter(int count) : m_count(count) {}
 
   void SetCount(int count) { m_count = count; }
+  size_t ObserverCount() const { return m_obzMgr.Count(); }
 
   int getCount() override { return m_count; }
   void getView(int position, SWindow* pItem, pugi::xml_node xmlTemplate) override {
@@ -539,11 +540,21 @@ TEST_F(SMCListViewExTest, SetAdapterBeforeTheChildrenFailsAndDestroyingUnregiste
 
   MakeList(5);
   EXPECT_EQ(m_adapter->filled.empty(), false);
+  EXPECT_EQ(m_adapter->ObserverCount(), 1u);
   m_root->SSendMessage(WM_DESTROY);
+  EXPECT_EQ(m_adapter->ObserverCount(), 0u);
   m_root = nullptr;
   // The adapter outlives the view: telling it must reach nobody.
   m_adapter->notifyDataSetChanged();
   m_adapter->notifyDataSetInvalidated();
+
+  // A view released without WM_DESTROY lets go of its adapter too.
+  SAutoRefPtr<FakeAdapter> kept = m_adapter;
+  MakeList(5);
+  EXPECT_EQ(m_adapter->ObserverCount(), 1u);
+  m_root = nullptr;
+  EXPECT_EQ(m_adapter->ObserverCount(), 0u);
+  m_adapter->notifyDataSetChanged();
 }
 
 TEST_F(SMCListViewExTest, KeysMoveTheCurrentItem) {
@@ -558,6 +569,54 @@ TEST_F(SMCListViewExTest, KeysMoveTheCurrentItem) {
   EXPECT_EQ(lv->GetSel(), 0);
   lv->SSendMessage(WM_KEYDOWN, VK_UP, 1);
   EXPECT_EQ(lv->GetSel(), 0);
+}
+
+struct BandFillCase {
+  const char* attrs;
+  uint32_t inside;  // premultiplied ARGB of a pixel inside the band, over a selected row
+};
+
+TEST_F(SMCListViewExTest, BandFillAlphaIsScaledByDropBkAlpha) {
+  const BandFillCase cases[] = {
+      {"colorDropBk=\"rgba(255,0,0,255)\" dropBkAlpha=\"255\"", 0xFFFF0000u},
+      {"colorDropBk=\"rgba(255,0,0,255)\" dropBkAlpha=\"0\"", 0xFFD6E4FFu},
+      {"", 0xFFD6E4FFu},  // the default colour has alpha 0: the band is invisible
+  };
+  for (const BandFillCase& c : cases) {
+    SCOPED_TRACE(c.attrs);
+    SMCListViewEx* lv = MakeList(5, c.attrs);
+    Press(lv, RowY(1), MK_LBUTTON, 20);
+    MoveTo(lv, RowY(3), 80);
+    SAutoRefPtr<IRenderTarget> rt = Paint(kWidth, kHeight);
+    const auto* px = static_cast<const uint32_t*>(rt->GetBitmap()->GetPixelBits());
+    EXPECT_EQ(px[RowY(2) * kWidth + 50], c.inside);
+    Release(lv, RowY(3), 0, 80);
+    m_adapter = nullptr;
+    m_root->SSendMessage(WM_DESTROY);
+    m_root = nullptr;
+  }
+}
+
+TEST_F(SMCListViewExTest, WithoutHeaderHeightTheRowsStartAtTheTop) {
+  Build("<root><mclistviewex name=\"lv\" pos=\"0,0,-0,-0\"><header><items><item width=\"50\">A</item></items>"
+        "</header><template itemHeight=\"20\"><text name=\"row_0\"/></template></mclistviewex></root>",
+        kWidth, kHeight);
+  SMCListViewEx* lv = Find<SMCListViewEx>(L"lv");
+  m_adapter.Attach(new FakeAdapter(3));
+  ASSERT_TRUE(lv->SetAdapter(m_adapter));
+  EXPECT_EQ(lv->GetHeaderHeight(), 0);
+  EXPECT_EQ(lv->GetHeaderCtrl()->GetWindowRect().Height(), 0);
+  EXPECT_EQ(lv->GetItemPanel(0)->GetItemRect().top, 0);
+}
+
+TEST_F(SMCListViewExTest, HeaderStripKeepsItsPixelHeightWhenTheUnitIsDp) {
+  SLayoutSize::setDefUnit(SLayoutSize::dp);
+  Build(ListXml("").c_str(), kWidth, kHeight);
+  SMCListViewEx* lv = Find<SMCListViewEx>(L"lv");
+  lv->SSendMessage(UM_SETSCALE, 150);
+  m_root->UpdateChildrenPosition();
+  EXPECT_EQ(lv->GetHeaderHeight(), 30);
+  EXPECT_EQ(lv->GetHeaderCtrl()->GetWindowRect().Height(), 30);
 }
 
 // The conversion page's look: 30 rows, some selected, one hovered, a band being dragged.
