@@ -324,8 +324,7 @@ TEST_F(SMCListViewExTest, DraggedSelectedRowsDropAboveOrBelowTheRowUnderThePoint
     m_adapter = nullptr;
     m_root->SSendMessage(WM_DESTROY);
     m_root = nullptr;
-    m_host.events.clear();
-    m_host.senders.clear();
+    m_host.ClearEvents();
   }
 }
 
@@ -350,8 +349,7 @@ TEST_F(SMCListViewExTest, DropOnASelectedRowOrOutsideTheRowsMovesNothing) {
 TEST_F(SMCListViewExTest, PressOnSelectedRowWithoutDragIsAnOrdinaryClick) {
   SMCListViewEx* lv = MakeList(4, "canSwapItem=\"1\"");
   Click(lv, RowY(1));
-  m_host.events.clear();
-    m_host.senders.clear();
+  m_host.ClearEvents();
   ClockedListView::s_now += 1000;
   Press(lv, RowY(1), MK_LBUTTON, 120);
   ClockedListView::s_now += 500;
@@ -465,8 +463,7 @@ TEST_F(SMCListViewExTest, DataSetShrinkingBelowTheCurrentItemClearsItWithoutEven
   SMCListViewEx* lv = MakeList(10);
   lv->SetSel(3);
   EXPECT_EQ(lv->GetSel(), 3);
-  m_host.events.clear();
-    m_host.senders.clear();
+  m_host.ClearEvents();
   m_adapter->SetCount(3);
   m_adapter->notifyDataSetChanged();
   EXPECT_EQ(lv->GetSel(), -1);

@@ -1,29 +1,11 @@
 #include "UiTestApp.h"
 
-#include "soui/SComponents.h"
-#include "soui/SLayoutSize.h"
-#include "soui/SResProvider.h"
-
 namespace uiexttest {
-
-void UiFixture::SetUp() {
-  SOUI::SAutoRefPtr<SOUI::IRenderFactory> render;
-  render.Attach(SOUI::CreateQtRenderFactory());
-  SOUI::SAutoRefPtr<SOUI::IImgDecoderFactory> decoder;
-  decoder.Attach(SOUI::CreateQtImgDecoderFactory());
-  render->SetImgDecoderFactory(decoder);
-  m_app = std::make_unique<SOUI::SApplication>(render, nullptr, L"UiExtTestHost");
-  m_provider.Attach(new SOUI::SResProviderPE);
-  m_provider->Init(0, 0);
-  m_app->AddResProvider(m_provider, L"uidef:xml_init");
-}
 
 void UiFixture::TearDown() {
   if (m_root) m_root->SSendMessage(WM_DESTROY);
   m_root = nullptr;
-  m_app.reset();
-  m_provider = nullptr;
-  SOUI::SLayoutSize::setDefUnit(SOUI::SLayoutSize::px);
+  AppFixture::TearDown();
 }
 
 SOUI::SWindow* UiFixture::Build(const char* xml, int width, int height) {
