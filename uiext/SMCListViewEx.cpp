@@ -377,7 +377,11 @@ void SMCListViewEx::DestroyAllRows() {
   m_pHoverItem = nullptr;
   m_itemCapture = nullptr;
   m_pressedRow = nullptr;
-  auto destroy = [](SItemPanel* row) { row->SSendMessage(WM_DESTROY); };
+  // The children go while the row is whole: they reach it as their container on the way out.
+  auto destroy = [](SItemPanel* row) {
+    row->SSendMessage(WM_DESTROY);
+    row->DestroyAllChildren();
+  };
   for (ItemInfo& info : m_lstItems) destroy(info.pItem);
   for (auto& bin : m_itemRecycle)
     for (auto& row : bin) destroy(row);
