@@ -213,6 +213,39 @@ TEST_F(SImageWndExTest, CircleShapeCutsThePictureWithTransparentCorners) {
   EXPECT_EQ(alpha(5, 25), 255u);
 }
 
+// The caption's avatar: a downloaded picture cut into a circle over a grey caption.
+TEST_F(SImageWndExTest, RendersACircleAvatar) {
+  QImage photo(120, 80, QImage::Format_ARGB32);
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 120; ++x) photo.setPixel(x, y, qRgb(40 + x, 90 + y, 200 - x));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  photo.save(&buffer, "PNG");
+  m_server.Route("/avatar.png", HttpReply::Text(200, bytes.toStdString()));
+  for (int scale : {100, 150}) {
+    SCOPED_TRACE(scale);
+    const int side = 30 * scale / 100;
+    m_xml = "<root colorBkgnd=\"#3A3F4B\"><imgex name=\"img\" pos=\"10,5\" size=\"" + std::to_string(side) + "," +
+            std::to_string(side) + "\" shape=\"circle\" wndShapeChange=\"1\" filter=\"high\" url=\"" +
+            m_server.Url("/avatar.png") + "\"/></root>";
+    Build(m_xml.c_str(), 120, 40 * scale / 100);
+    SImageWndEx* img = Find<SImageWndEx>(L"img");
+    ASSERT_TRUE(WaitIdle(img));
+    SAutoRefPtr<IRenderTarget> rt = Paint(120, 40 * scale / 100);
+    IBitmap* bmp = rt->GetBitmap();
+    const auto* px = static_cast<const uint32_t*>(bmp->GetPixelBits());
+    EXPECT_EQ(px[5 * 120 + 10], 0xFF3A3F4Bu) << "the corner shows the caption";
+    EXPECT_NE(px[(5 + side / 2) * 120 + 10 + side / 2], 0xFF3A3F4Bu) << "the centre shows the picture";
+    QImage shot(static_cast<const uchar*>(bmp->GetPixelBits()), bmp->Width(), bmp->Height(),
+                QImage::Format_ARGB32_Premultiplied);
+    EXPECT_TRUE(shot.scaled(shot.width() * 4, shot.height() * 4).save(
+        QString::fromStdString("imgex-circle-" + std::to_string(scale) + ".png")));
+    m_root->SSendMessage(WM_DESTROY);
+    m_root = nullptr;
+  }
+}
+
 TEST_F(SImageWndExTest, FilterAndShapeTakeOnlyTheirExactNames) {
   SImageWndEx* img = Make("");
   struct Case {
