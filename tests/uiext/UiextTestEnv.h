@@ -4,11 +4,17 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
 #include "soui/SApplication.h"
 #include "soui/SHostWnd.h"
+
+namespace SOUI {
+// Readable failures.
+inline void PrintTo(const SStringW& text, std::ostream* os) { *os << '"' << S_CW2A(text).c_str() << '"'; }
+}  // namespace SOUI
 
 namespace uiexttest {
 

@@ -54,6 +54,8 @@ class SComboBase : public SWindow, public ISDropDownOwner {
   virtual void OnSelChanged();
   // The text area of the box (client less the button).
   CRect GetTextRect() const;
+  // The drop button's look without a "btnSkin".
+  void DrawPlainArrow(IRenderTarget* rt, const CRect& btn, BOOL disabled);
 
   BOOL CreateChildren(pugi::xml_node node) override;
   void OnPaint(IRenderTarget* rt);

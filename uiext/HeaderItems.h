@@ -1,0 +1,28 @@
+#pragma once
+// What the program's two headers share: reading the "items" of a layout and drawing the
+// one-pixel dividers between columns.
+
+#include <functional>
+
+#include "soui/SHeaderCtrl.h"
+
+namespace SOUI::headeritems {
+
+struct ItemNode {
+  SStringW text;  // trimmed, named strings resolved
+  int width = 50;
+  int weight = 0;
+  LPARAM userData = 0;
+  SHDSORTFLAG sortFlag = ST_NULL;
+};
+
+// The "items" child (any case) or null.
+pugi::xml_node FindItems(pugi::xml_node node);
+ItemNode ReadItem(pugi::xml_node item);
+
+// Draws the dividers of a column and narrows its rectangle: one pixel at the left of every
+// column but the first shown, one at the right of the last shown when dividerRight.
+CRect DrawDividers(IRenderTarget* rt, const CRect& rcItem, const SHDITEM& item, int count, ISkinObj* divider,
+                   BOOL dividerRight);
+
+}  // namespace SOUI::headeritems
