@@ -1,8 +1,18 @@
 #include "uiext/ControlFactories.h"
 
 #include "soui/SGifPlayer.h"
+#include "uiext/SComboBoxEx.h"
+#include "uiext/SComboSearch.h"
+#include "uiext/SCtrlEditEx.h"
+#include "uiext/SCtrlHeaderCtrl.h"
+#include "uiext/SCtrlIConEx.h"
+#include "uiext/SHeaderCtrlEx.h"
 #include "uiext/SImageWndEx.h"
+#include "uiext/SListBoxEx.h"
+#include "uiext/SListSearch.h"
 #include "uiext/SMCListViewEx.h"
+#include "uiext/SSearchEdit.h"
+#include "uiext/SStarsRating.h"
 
 namespace SOUI {
 
@@ -17,10 +27,20 @@ BOOL Register(SObjectFactoryMgr* mgr) {
 
 // One line per element, in the order the program has always registered them.
 constexpr FactoryRegistrar kFactories[] = {
-    &Register<SMCListViewEx>,  // "mclistviewex"
-    &Register<SImageWndEx>,    // "imgex"
-    &Register<SGifPlayer>,     // "gifplayer", the toolkit's
-    &Register<SSkinGif>,       // "gif" (a skin), the toolkit's
+    &Register<SMCListViewEx>,    // "mclistviewex"
+    &Register<SHeaderCtrlEx>,    // "header2"
+    &Register<SCtrlEditEx>,      // "edit2"
+    &Register<SListBoxEx>,       // "listboxEx"
+    &Register<SComboBoxEx>,      // "comboboxEx"
+    &Register<SListSearch>,      // "listsearch"
+    &Register<SSearchEdit>,      // "SearchEdit"
+    &Register<SComboSearch>,     // "combosearch"
+    &Register<SCtrlHeaderCtrl>,  // "ctrlheader"
+    &Register<SImageWndEx>,      // "imgex"
+    &Register<SCtrlIConEx>,      // "iconex"
+    &Register<SGifPlayer>,       // "gifplayer", the toolkit's
+    &Register<SSkinGif>,         // "gif" (a skin), the toolkit's
+    &Register<SStarsRating>,     // "starsrating"
 };
 
 }  // namespace

@@ -19,34 +19,48 @@ class ControlFactoriesTest : public uiexttest::UiFixture {
   }
 };
 
-// Every element of the table, written as layouts may write it.
+// Every element of the table, written as layouts may write it, with the children it needs.
 struct ElementCase {
   const char* element;
   const wchar_t* key;
   const wchar_t* baseElement;
+  const char* children;
 };
 const ElementCase kElements[] = {
-    {"mclistviewex", L"mclistviewex", L"div"},
-    {"MCListViewEx", L"mclistviewex", L"div"},
-    {"imgex", L"imgex", L"img"},
-    {"ImgEx", L"imgex", L"img"},
-    {"gifplayer", L"gifplayer", L"window"},
+    {"mclistviewex", L"mclistviewex", L"div", "<header/>"},
+    {"MCListViewEx", L"mclistviewex", L"div", "<header/>"},
+    {"header2", L"header2", L"header", "<items/>"},
+    {"edit2", L"edit2", L"edit", ""},
+    {"listboxEx", L"listboxex", L"listbox", ""},
+    {"comboboxEx", L"comboboxex", L"combobase", ""},
+    {"ComboBoxEx", L"comboboxex", L"combobase", ""},
+    {"comboboxex", L"comboboxex", L"combobase", ""},
+    {"COMBOBOXEX", L"comboboxex", L"combobase", ""},
+    {"listsearch", L"listsearch", L"listboxEx", ""},
+    {"SearchEdit", L"searchedit", L"edit2", ""},
+    {"searchedit", L"searchedit", L"edit2", ""},
+    {"SEARCHEDIT", L"searchedit", L"edit2", ""},
+    {"combosearch", L"combosearch", L"comboboxEx", ""},
+    {"ctrlheader", L"ctrlheader", L"header", "<items/>"},
+    {"imgex", L"imgex", L"img", ""},
+    {"ImgEx", L"imgex", L"img", ""},
+    {"iconex", L"iconex", L"icon", ""},
+    {"gifplayer", L"gifplayer", L"window", ""},
+    {"starsrating", L"starsrating", L"window", ""},
 };
 
 TEST_F(ControlFactoriesTest, EveryElementCreatesItsClassFromALayout) {
   for (const ElementCase& c : kElements) {
     SCOPED_TRACE(c.element);
-    const std::string xml = std::string("<root><") + c.element + " name=\"ctl\" pos=\"0,0,-0,-0\"" +
-                            (std::string(c.element) == "mclistviewex" || std::string(c.element) == "MCListViewEx"
-                                 ? "><header/></" + std::string(c.element) + ">"
-                                 : "/>") +
-                            "</root>";
+    const std::string xml = std::string("<root><") + c.element + " name=\"ctl\" pos=\"0,0,-0,-0\">" + c.children +
+                            "</" + c.element + "></root>";
     Build(xml.c_str(), 200, 100);
     SWindow* ctl = m_root->FindChildByName(L"ctl");
     ASSERT_NE(ctl, nullptr);
-    EXPECT_STREQ(ctl->GetObjectClass(), c.key);
+    EXPECT_EQ(SStringW(ctl->GetObjectClass()).CompareNoCase(c.key), 0) << ctl->GetObjectClass();
+    EXPECT_EQ(ctl->GetObjectType(), Window);
     EXPECT_TRUE(ctl->IsClass(c.baseElement));
-    EXPECT_EQ(App()->BaseClassNameFromInfo(SObjectInfo(c.key, Window)), SStringW(c.baseElement));
+    EXPECT_EQ(App()->BaseClassNameFromInfo(SObjectInfo(c.key, Window)).CompareNoCase(c.baseElement), 0);
     m_root->SSendMessage(WM_DESTROY);
     m_root = nullptr;
   }
