@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include "UiTestApp.h"
+#include "soui/SHostWnd.h"
 #include "soui/SObjectFactory.h"
 
 using namespace SOUI;
@@ -614,6 +615,34 @@ TEST_F(SMCListViewExTest, HeaderStripKeepsItsPixelHeightWhenTheUnitIsDp) {
   m_root->UpdateChildrenPosition();
   EXPECT_EQ(lv->GetHeaderHeight(), 30);
   EXPECT_EQ(lv->GetHeaderCtrl()->GetWindowRect().Height(), 30);
+}
+
+// Through a real host window: its hit test and capture route the pointer, its timers drive the
+// band's auto-scroll.
+TEST_F(SMCListViewExTest, OnAHostWindowTheBandScrollsOnTimerTicksAndLetsGoOfTheCapture) {
+  SHostWnd host(L"LAYOUT:LIST_HOST");
+  ASSERT_TRUE(host.Create());
+  host.UpdateLayout();
+  auto* lv = host.GetRoot()->FindChildByName2<SMCListViewEx>(L"lv");
+  ASSERT_NE(lv, nullptr);
+  m_adapter.Attach(new FakeAdapter(30));
+  ASSERT_TRUE(lv->SetAdapter(m_adapter));
+  const HWND hwnd = host.GetHwnd();
+  SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(40, RowY(1)));
+  EXPECT_TRUE(lv->IsBandActive());
+  EXPECT_EQ(lv->GetCapture(), lv->GetSwnd());
+  SendMessageW(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(40, kHeight + 20));
+  EXPECT_TRUE(uiexttest::PumpUntil([&] { return lv->GetScrollPos(TRUE) >= 3 * 20; }, 5000));
+  EXPECT_EQ(m_adapter->Selection().front(), 1);
+  EXPECT_EQ(m_adapter->Selection().back(), lv->GetFirstVisibleIndex() + lv->GetVisibleRowCount() - 1);
+  SendMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(40, kHeight + 20));
+  EXPECT_FALSE(lv->IsBandActive());
+  EXPECT_EQ(lv->GetCapture(), 0u);
+  const int pos = lv->GetScrollPos(TRUE);
+  uiexttest::PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(lv->GetScrollPos(TRUE), pos) << "the timer stopped with the band";
+  lv->SetAdapter(nullptr);
+  host.DestroyWindow();
 }
 
 // The conversion page's look: 30 rows, some selected, one hovered, a band being dragged.
