@@ -43,7 +43,11 @@ class FakeAdapter : public TAdapterImpl<IMcAdapterEx> {
     name.Format(L"row_%d", iCol);
     return name;
   }
-  bool OnSort(int, UINT*, int) override { return false; }
+  bool OnSort(int iCol, UINT* stFlags, int nCols) override {
+    sortedColumns.push_back(iCol);
+    if (sorts && iCol >= 0 && iCol < nCols) stFlags[iCol] = ST_UP;
+    return sorts;
+  }
 
   void ToggleSelection(int iItem) override {
     auto it = std::find(m_sel.begin(), m_sel.end(), iItem);
@@ -98,7 +102,8 @@ class FakeAdapter : public TAdapterImpl<IMcAdapterEx> {
   std::map<SWindow*, int> filled;  // row panel -> the item it was last filled with
   int fills = 0;
   int selectionChanged = 0;
-  std::vector<int> drops, moves, hovers;
+  std::vector<int> drops, moves, hovers, sortedColumns;
+  bool sorts = false;
 
  private:
   void FillRange(int from, int to) {
@@ -553,6 +558,32 @@ TEST_F(SMCListViewExTest, SetAdapterBeforeTheChildrenFailsAndDestroyingUnregiste
   m_root = nullptr;
   EXPECT_EQ(m_adapter->ObserverCount(), 0u);
   m_adapter->notifyDataSetChanged();
+}
+
+TEST_F(SMCListViewExTest, HeaderClickSortsOnlyWhenTheAdapterSays) {
+  SMCListViewEx* lv = MakeList(5);
+  SHeaderCtrl* header = lv->GetHeaderCtrl();
+  auto click = [&](int item) {
+    EventHeaderClick evt(header);
+    evt.iItem = item;
+    header->FireEvent(evt);
+  };
+  auto flagOf = [&](int item) {
+    SHDITEM hi;
+    hi.mask = SHDI_SORTFLAG;
+    header->GetItem(item, &hi);
+    return hi.stFlag;
+  };
+  const int fills = m_adapter->fills;
+  click(1);
+  EXPECT_EQ(m_adapter->sortedColumns, std::vector<int>({1}));
+  EXPECT_EQ(flagOf(1), ST_NULL);
+  EXPECT_EQ(m_adapter->fills, fills) << "nothing sorted, nothing refilled";
+  m_adapter->sorts = true;
+  click(1);
+  EXPECT_EQ(flagOf(1), ST_UP);
+  EXPECT_EQ(flagOf(0), ST_NULL);
+  EXPECT_GT(m_adapter->fills, fills);
 }
 
 TEST_F(SMCListViewExTest, KeysMoveTheCurrentItem) {
