@@ -1,13 +1,17 @@
 #pragma once
 // A host for a control tree without a native window (header only; the including test links
 // the toolkit): it records the events that bubble up to it, keeps the capture and focus the
-// controls ask for, and lists the windowless timers that are running.
+// controls ask for, and lists the windowless timers that are running. BuildRootOn makes a
+// laid-out control tree on it.
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "soui/SEvents.h"
+#include "soui/SWnd.h"
 #include "soui/SwndContainer.h"
 
 namespace qpxtest {
@@ -68,5 +72,18 @@ class FakeSwndContainer : public SOUI::ISwndContainer {
   std::vector<std::pair<SOUI::SWND, char>> timers;
   SOUI::SWND capture = 0, focus = 0;
 };
+
+// A root of the given size on host holding the children of xml, laid out.
+inline SOUI::SAutoRefPtr<SOUI::SWindow> BuildRootOn(SOUI::ISwndContainer* host, const char* xml, int width, int height) {
+  SOUI::SAutoRefPtr<SOUI::SWindow> root;
+  root.Attach(new SOUI::SWindow);
+  root->SetContainer(host);
+  pugi::xml_document doc;
+  EXPECT_TRUE(doc.load_string(xml)) << xml;
+  root->InitFromXml(doc.first_child());
+  root->Move(0, 0, width, height);
+  root->UpdateChildrenPosition();
+  return root;
+}
 
 }  // namespace qpxtest

@@ -9,13 +9,7 @@ void UiFixture::TearDown() {
 }
 
 SOUI::SWindow* UiFixture::Build(const char* xml, int width, int height) {
-  m_root.Attach(new SOUI::SWindow);
-  m_root->SetContainer(&m_host);
-  pugi::xml_document doc;
-  EXPECT_TRUE(doc.load_string(xml));
-  m_root->InitFromXml(doc.first_child());
-  m_root->Move(0, 0, width, height);
-  m_root->UpdateChildrenPosition();
+  m_root = qpxtest::BuildRootOn(&m_host, xml, width, height);
   return m_root;
 }
 

@@ -19,13 +19,7 @@ class ControlFixture : public AppFixture {
  protected:
   // A root of the given size holding the children of xml, laid out.
   SOUI::SWindow* Build(const char* xml, int width = 300, int height = 200) {
-    m_root.Attach(new SOUI::SWindow);
-    m_root->SetContainer(&m_host);
-    pugi::xml_document doc;
-    EXPECT_TRUE(doc.load_string(xml));
-    m_root->InitFromXml(doc.first_child());
-    m_root->Move(0, 0, width, height);
-    m_root->UpdateChildrenPosition();
+    m_root = qpxtest::BuildRootOn(&m_host, xml, width, height);
     return m_root;
   }
   template <class T>
