@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "UiextTestEnv.h"
+#include "soui/SComponents.h"
 #include "soui/SUiDef.h"
 #include "uiext/SDlgBaseWnd.h"
 
@@ -78,6 +79,20 @@ TEST_F(ThemeStyleTest, AWindowTakesTheClassesOfItsLayoutForTheCurrentTheme) {
     EXPECT_EQ(wnd.FindChildByName(L"txt")->GetStyle().GetTextColor(0), expected) << theme;
     EXPECT_EQ(wnd.GetStylePool()->Count(), 1);
   }
+}
+
+TEST_F(ThemeStyleTest, LanguagePackageInstallsBothTablesAndMakesTheFirstCurrent) {
+  SAutoRefPtr<ITranslatorMgr> translators;
+  translators.Attach(CreateTranslatorMgr());
+  App()->SetTranslator(translators);
+  EXPECT_TRUE(LoadLanguagePackage(L"EN", L"LANG", L"EN", L"LANGGLOBAL"));
+  EXPECT_EQ(translators->GetLanguage(), SStringW(L"en"));
+  SStringW out;
+  translators->tr(L"提示", L"text", out);
+  EXPECT_EQ(out, SStringW(L"Notice"));
+  translators->tr(L"确认", L"text", out);
+  EXPECT_EQ(out, SStringW(L"OK"));
+  EXPECT_FALSE(LoadLanguagePackage(L"EN", L"LANG", L"NONE", L"LANGGLOBAL")) << "one table missing";
 }
 
 TEST_F(ThemeStyleTest, ThemeNameStartsAsDefault) { EXPECT_EQ(GetUiThemeName(), SStringW(L"default")); }
