@@ -1,11 +1,13 @@
 #include "uiext/ControlFactories.h"
 
 #include "soui/SGifPlayer.h"
+#include "uiext/SCaptionEx.h"
 #include "uiext/SComboBoxEx.h"
 #include "uiext/SComboSearch.h"
 #include "uiext/SCtrlEditEx.h"
 #include "uiext/SCtrlHeaderCtrl.h"
 #include "uiext/SCtrlIConEx.h"
+#include "uiext/SCtrlPart.h"
 #include "uiext/SHeaderCtrlEx.h"
 #include "uiext/SImageWndEx.h"
 #include "uiext/SListBoxEx.h"
@@ -29,6 +31,8 @@ BOOL Register(SObjectFactoryMgr* mgr) {
 constexpr FactoryRegistrar kFactories[] = {
     &Register<SMCListViewEx>,    // "mclistviewex"
     &Register<SHeaderCtrlEx>,    // "header2"
+    &Register<SCtrlPart>,        // "part"
+    &Register<SCaptionEx>,       // "captionex"
     &Register<SCtrlEditEx>,      // "edit2"
     &Register<SListBoxEx>,       // "listboxEx"
     &Register<SComboBoxEx>,      // "comboboxEx"

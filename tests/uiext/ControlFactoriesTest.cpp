@@ -30,6 +30,9 @@ const ElementCase kElements[] = {
     {"mclistviewex", L"mclistviewex", L"div", "<header/>"},
     {"MCListViewEx", L"mclistviewex", L"div", "<header/>"},
     {"header2", L"header2", L"header", "<items/>"},
+    {"part", L"part", L"captionex", ""},
+    {"Part", L"part", L"captionex", ""},
+    {"captionex", L"captionex", L"caption", ""},
     {"edit2", L"edit2", L"edit", ""},
     {"listboxEx", L"listboxex", L"listbox", ""},
     {"comboboxEx", L"comboboxex", L"combobase", ""},
@@ -63,6 +66,19 @@ TEST_F(ControlFactoriesTest, EveryElementCreatesItsClassFromALayout) {
     EXPECT_EQ(App()->BaseClassNameFromInfo(SObjectInfo(c.key, Window)).CompareNoCase(c.baseElement), 0);
     m_root->SSendMessage(WM_DESTROY);
     m_root = nullptr;
+  }
+}
+
+TEST_F(ControlFactoriesTest, ClassChainsRunThroughTheTablesOwnElements) {
+  const struct {
+    const wchar_t* element;
+    const wchar_t* ancestor;
+  } chains[] = {{L"part", L"caption"}, {L"combosearch", L"combobase"}, {L"SearchEdit", L"edit"}, {L"listsearch", L"listbox"}};
+  for (const auto& c : chains) {
+    SAutoRefPtr<SWindow> w;
+    w.Attach(App()->CreateWindowByName(c.element));
+    ASSERT_NE(w, nullptr) << c.element;
+    EXPECT_TRUE(w->IsClass(c.ancestor)) << c.element << " is a " << c.ancestor;
   }
 }
 
