@@ -40,6 +40,8 @@ constexpr FactoryRegistrar kFactories[] = {
     &Register<SSearchEdit>,      // "SearchEdit"
     &Register<SComboSearch>,     // "combosearch"
     &Register<SCtrlHeaderCtrl>,  // "ctrlheader"
+    // "wkeWebkit" (the online services' SWkeWebkit) stands here once it is built; this
+    // library then links the services.
     &Register<SImageWndEx>,      // "imgex"
     &Register<SCtrlIConEx>,      // "iconex"
     &Register<SGifPlayer>,       // "gifplayer", the toolkit's
