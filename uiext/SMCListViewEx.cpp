@@ -986,8 +986,6 @@ LRESULT SMCListViewEx::OnKeyEvent(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   return result;
 }
 
-void SMCListViewEx::OnSetFocus(SWND wndOld) { SPanel::OnSetFocus(wndOld); }
-
 void SMCListViewEx::OnKillFocus(SWND wndFocus) {
   SPanel::OnKillFocus(wndFocus);
   EndPointerStates();
