@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 
 #include "soui/SEvents.h"
 #include "win/time.h"
@@ -986,9 +987,22 @@ LRESULT SMCListViewEx::OnKeyEvent(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   return result;
 }
 
+void SMCListViewEx::OnSetFocus(SWND wndOld) {
+  SPanel::OnSetFocus(wndOld);
+  SItemPanel* row = GetItemPanel(m_iSelItem);
+  const SWND stored = std::exchange(m_rowFocusStored, 0);
+  SWindow* child = SWindowMgr::GetWindow(stored);
+  // Only while the same row still holds that child (rows are recycled for other items).
+  if (row && child && child->IsDescendant(row)) row->OnSetSwndFocus(stored);
+}
+
 void SMCListViewEx::OnKillFocus(SWND wndFocus) {
   SPanel::OnKillFocus(wndFocus);
   EndPointerStates();
+  if (SItemPanel* row = GetItemPanel(m_iSelItem)) {
+    m_rowFocusStored = row->GetFocus();
+    row->OnSetSwndFocus(0);
+  }
 }
 
 void SMCListViewEx::OnSize(UINT nType, CSize size) {

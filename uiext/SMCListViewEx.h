@@ -156,6 +156,7 @@ class SMCListViewEx : public SPanel, protected IItemContainer {
   void OnTimer(char cTimerID);
   void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
   LRESULT OnKeyEvent(UINT uMsg, WPARAM wParam, LPARAM lParam);
+  void OnSetFocus(SWND wndOld);
   void OnKillFocus(SWND wndFocus);
   void OnDestroy();
 
@@ -182,6 +183,7 @@ class SMCListViewEx : public SPanel, protected IItemContainer {
     MESSAGE_RANGE_HANDLER_EX(0x10D, 0x10F, OnKeyEvent)
     MESSAGE_HANDLER_EX(WM_IME_CHAR, OnKeyEvent)
     MESSAGE_HANDLER_EX(0x0288, OnKeyEvent)  // WM_IME_REQUEST
+    MSG_WM_SETFOCUS_EX(OnSetFocus)
     MSG_WM_KILLFOCUS_EX(OnKillFocus)
     MSG_WM_DESTROY(OnDestroy)
   SOUI_MSG_MAP_END()
@@ -240,6 +242,7 @@ class SMCListViewEx : public SPanel, protected IItemContainer {
   int m_bHotTrack { 0 };
   BOOL m_bAutoScrollTimer { FALSE };
   int m_nDropLineHeight { 1 };
+  SWND m_rowFocusStored { 0 };  // the current row's focused child while the view has no focus
 
   // Guards the layout against the header's own relayout events and the observer against
   // notifications sent from inside a layout pass.

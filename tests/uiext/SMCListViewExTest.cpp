@@ -586,6 +586,23 @@ TEST_F(SMCListViewExTest, HeaderClickSortsOnlyWhenTheAdapterSays) {
   EXPECT_GT(m_adapter->fills, fills);
 }
 
+TEST_F(SMCListViewExTest, CurrentRowGetsItsFocusedChildBackWithTheViewsFocus) {
+  SMCListViewEx* lv = MakeList(5);
+  lv->SetSel(2);
+  SItemPanel* row = lv->GetItemPanel(2);
+  SWindow* button = row->FindChildByName(L"row_1");
+  row->OnSetSwndFocus(button->GetSwnd());
+  lv->SSendMessage(WM_KILLFOCUS);
+  EXPECT_EQ(row->GetFocus(), 0u);
+  lv->SSendMessage(WM_SETFOCUS);
+  EXPECT_EQ(row->GetFocus(), button->GetSwnd());
+  // A row recycled for another item in between does not get the old child's focus.
+  lv->SSendMessage(WM_KILLFOCUS);
+  lv->SetSel(3);
+  lv->SSendMessage(WM_SETFOCUS);
+  EXPECT_EQ(lv->GetItemPanel(3)->GetFocus(), 0u);
+}
+
 TEST_F(SMCListViewExTest, KeysMoveTheCurrentItem) {
   SMCListViewEx* lv = MakeList(30);
   lv->SetSel(0);
