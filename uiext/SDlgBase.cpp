@@ -82,10 +82,11 @@ void SDlgBase::GetMaskRect(CRect& rect, CPoint& radii) const {
   }
 }
 
-CRect SDlgBase::MaskPlacement() const {
+CRect SDlgBase::MaskPlacement(CPoint* radii) const {
   CRect rect;
-  CPoint radii;
-  GetMaskRect(rect, radii);
+  CPoint corners;
+  GetMaskRect(rect, corners);
+  if (radii) *radii = corners;
   POINT origin{0, 0};
   ::ClientToScreen(m_owner, &origin);
   rect.OffsetRect(-origin.x, -origin.y);
@@ -96,12 +97,8 @@ CRect SDlgBase::MaskPlacement() const {
 // owner by itself, and needs no placement among top-level windows (which Wayland refuses).
 bool SDlgBase::ShowMask(HWND owner) {
   m_owner = owner;
-  CRect rect;
   CPoint radii;
-  GetMaskRect(rect, radii);
-  POINT origin{0, 0};
-  ::ClientToScreen(owner, &origin);
-  rect.OffsetRect(-origin.x, -origin.y);
+  const CRect rect = MaskPlacement(&radii);
   m_maskWnd = std::make_shared<SDlgBaseWnd>(kMaskLayout);
   HWND mask = m_maskWnd->CreateEx(owner, WS_CHILD | WS_CLIPSIBLINGS, WS_EX_LAYERED, rect.left, rect.top, rect.Width(),
                                   rect.Height());
@@ -178,20 +175,13 @@ BOOL SDlgBase::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM 
       FitToDisplay(this, lParam);
       consumed = TRUE;
       break;
-    case WM_COPYDATA:
-    case WM_COMMAND:
-      consumed = m_receivers.Offer(uMsg, wParam, lParam);
-      break;
-    case WM_TIMER:
-      if (wParam == DLG_MASK_TIMER_ID && m_maskWnd) {
+    default:
+      if (uMsg == WM_TIMER && wParam == DLG_MASK_TIMER_ID && m_maskWnd) {
         AlignMask();
         consumed = TRUE;
-      } else if (!IsToolkitTimer(wParam)) {
-        consumed = m_receivers.Offer(uMsg, wParam, lParam);
+      } else {
+        consumed = m_receivers.OfferWindowMessage(uMsg, wParam, lParam);
       }
-      break;
-    default:
-      if (uMsg >= WM_USER) consumed = m_receivers.Offer(uMsg, wParam, lParam);
       break;
   }
   if (!consumed) consumed = SHostDialog::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, dwMsgMapID);

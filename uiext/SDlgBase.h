@@ -74,8 +74,8 @@ class SDlgBase : public SHostDialog, public IDlgRecall, public SDpiHandler<SDlgB
  protected:
   // Keeps the mask over the owner (timer tick).
   void AlignMask();
-  // The mask's place in the owner's client coordinates.
-  CRect MaskPlacement() const;
+  // The mask's place in the owner's client coordinates (and its corner radii).
+  CRect MaskPlacement(CPoint* radii = nullptr) const;
   bool ShowMask(HWND owner);
   void HideMask(bool ownerHadFocus);
 

@@ -41,19 +41,12 @@ BOOL SDlgBaseWnd::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
       FitToDisplay(this, lParam);
       consumed = TRUE;
       break;
-    case WM_TIMER:
-      if (IsToolkitTimer(wParam)) break;
-      [[fallthrough]];
-    case WM_COPYDATA:
-    case WM_COMMAND:
-      consumed = m_receivers.Offer(uMsg, wParam, lParam);
-      break;
     case UM_MAIN_THREAD_TASK:
       MainThreadDispatcher::Instance().OnMessage(hWnd, uMsg, wParam, lParam);
       consumed = TRUE;
       break;
     default:
-      if (uMsg >= WM_USER) consumed = m_receivers.Offer(uMsg, wParam, lParam);
+      consumed = m_receivers.OfferWindowMessage(uMsg, wParam, lParam);
       break;
   }
   if (!consumed) consumed = SHostWnd::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, dwMsgMapID);

@@ -31,6 +31,12 @@ bool SReceiverList::Offer(UINT msg, WPARAM wParam, LPARAM lParam) const {
   return false;
 }
 
+bool SReceiverList::OfferWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam) const {
+  const bool offered = msg == WM_COMMAND || msg == WM_COPYDATA || (msg == WM_TIMER && !IsToolkitTimer(wParam)) ||
+                       msg >= WM_USER;
+  return offered && Offer(msg, wParam, lParam);
+}
+
 void ApplyLayoutTheme(SStylePool* pool, pugi::xml_node layoutRoot) {
   if (!pool) return;
   if (!pool->IsEmpty()) {

@@ -9,6 +9,10 @@
 
 namespace SOUI {
 
+// The toolkit's windowless timers ride on host timers with ids from 2^40 on; they belong to
+// the toolkit and are never offered to receivers.
+inline bool IsToolkitTimer(UINT_PTR id) { return (id >> 40) != 0; }
+
 // Controls offered a window's command, timer, copy-data and user messages, in list order.
 // Kept by id, so a control destroyed while still listed is skipped rather than reached.
 class SReceiverList {
@@ -20,14 +24,14 @@ class SReceiverList {
   bool IsEmpty() const { return m_ids.empty(); }
   // Sends the message to each receiver until one reports it handled; true then.
   bool Offer(UINT msg, WPARAM wParam, LPARAM lParam) const;
+  // Offers what the bases give their receivers: WM_COMMAND, WM_COPYDATA, WM_TIMER (not the
+  // toolkit's own timers) and every message from WM_USER on. False for any other message.
+  bool OfferWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam) const;
 
  private:
   std::vector<SWND> m_ids;
 };
 
-// The toolkit's windowless timers ride on host timers with ids from 2^40 on; they belong to
-// the toolkit and are never offered to receivers.
-inline bool IsToolkitTimer(UINT_PTR id) { return (id >> 40) != 0; }
 
 // Empties pool (taking it off the pool stack), loads the layout's "themeStyle" block of the
 // current theme into it and pushes it when it got classes.

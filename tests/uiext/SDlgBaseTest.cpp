@@ -228,6 +228,22 @@ TEST_F(DlgBaseTest, NoMaskOverAHiddenOwnerOrWhenSwitchedOff) {
   }
 }
 
+TEST_F(DlgBaseTest, DefaultOwnerIsTheRegistrysTopOwner) {
+  OwnerWnd main;
+  ASSERT_TRUE(main.Create(nullptr, 0, 0, 300, 200));
+  Register(main.GetHwnd());
+  for (bool visible : {true, false}) {
+    main.ShowWindow(visible ? SW_SHOW : SW_HIDE);
+    HWND maskParent = nullptr;
+    TestDialog dialog([&](TestDialog& self) {
+      if (self.GetMaskWnd()) maskParent = ::GetParent(self.GetMaskWnd()->GetHwnd());
+      self.EndDialog(1);
+    });
+    EXPECT_EQ(dialog.DoModalDefaultOwner(), 1);
+    EXPECT_EQ(maskParent, visible ? main.GetHwnd() : nullptr) << (visible ? "visible" : "hidden: no owner");
+  }
+}
+
 // --- messages ---
 
 // A receiver that counts what it is offered and handles it when told to.
