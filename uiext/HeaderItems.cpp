@@ -22,19 +22,28 @@ ItemNode ReadItem(pugi::xml_node item) {
   return out;
 }
 
-CRect DrawDividers(IRenderTarget* rt, const CRect& rcItem, const SHDITEM& item, int count, ISkinObj* divider,
-                   BOOL dividerRight) {
+HRESULT Dividers::SetSkin(const SStringW& value, int scale, BOOL loading) {
+  name = value;
+  skin = GETSKIN(value, scale);
+  return loading ? S_FALSE : S_OK;
+}
+
+void Dividers::Rescale(int scale) {
+  if (!name.IsEmpty()) skin = GETSKIN(name, scale);
+}
+
+CRect Dividers::Draw(IRenderTarget* rt, const CRect& rcItem, const SHDITEM& item, int count) const {
   CRect rc = rcItem;
-  if (!divider) return rc;
+  if (!skin) return rc;
   const int frame = SState2Index(item.state);
   if (item.iOrder > 0) {
     CRect strip(rc.left, rc.top, rc.left + 1, rc.bottom);
-    divider->DrawByIndex(rt, strip, frame);
+    skin->DrawByIndex(rt, strip, frame);
     rc.left += 1;
   }
-  if (dividerRight && item.iOrder == count - 1) {
+  if (right && item.iOrder == count - 1) {
     CRect strip(rc.right - 1, rc.top, rc.right, rc.bottom);
-    divider->DrawByIndex(rt, strip, frame);
+    skin->DrawByIndex(rt, strip, frame);
     rc.right -= 1;
   }
   return rc;

@@ -20,9 +20,17 @@ struct ItemNode {
 pugi::xml_node FindItems(pugi::xml_node node);
 ItemNode ReadItem(pugi::xml_node item);
 
-// Draws the dividers of a column and narrows its rectangle: one pixel at the left of every
-// column but the first shown, one at the right of the last shown when dividerRight.
-CRect DrawDividers(IRenderTarget* rt, const CRect& rcItem, const SHDITEM& item, int count, ISkinObj* divider,
-                   BOOL dividerRight);
+// The one-pixel dividers between columns ("dividerSkin") and after the last ("dividerRight").
+struct Dividers {
+  SStringW name;
+  ISkinObj* skin = nullptr;  // borrowed from the skin pools
+  BOOL right = FALSE;
+
+  HRESULT SetSkin(const SStringW& value, int scale, BOOL loading);
+  void Rescale(int scale);
+  // Draws the dividers of a column and narrows its rectangle: one pixel at the left of every
+  // column but the first shown, one at the right of the last shown when right is set.
+  CRect Draw(IRenderTarget* rt, const CRect& rcItem, const SHDITEM& item, int count) const;
+};
 
 }  // namespace SOUI::headeritems

@@ -39,7 +39,7 @@ pugi::xml_node SComboBoxEx::FindChildNoCase(pugi::xml_node node, const char* nam
   return pugi::xml_node();
 }
 
-SListBoxEx* SComboBoxEx::MakeList(pugi::xml_node style, const wchar_t* defClass, const wchar_t* requiredClass) {
+SWindow* SComboBoxEx::MakeFromStyle(pugi::xml_node style, const wchar_t* defClass, const wchar_t* requiredClass) {
   SStringW cls = XmlW(style.attribute("wndclass").value());
   if (cls.IsEmpty()) cls = defClass;
   SApplication* app = SApplication::getSingletonPtr();
@@ -49,10 +49,9 @@ SListBoxEx* SComboBoxEx::MakeList(pugi::xml_node style, const wchar_t* defClass,
     made->Release();
     return nullptr;
   }
-  auto* list = static_cast<SListBoxEx*>(made);
-  list->SetContainer(GetContainer());
-  list->InitFromXml(style);
-  return list;
+  made->SetContainer(GetContainer());
+  made->InitFromXml(style);
+  return made;
 }
 
 void SComboBoxEx::AddItemsFrom(pugi::xml_node node) {
@@ -64,7 +63,7 @@ void SComboBoxEx::AddItemsFrom(pugi::xml_node node) {
 
 BOOL SComboBoxEx::CreateListBox(pugi::xml_node node) {
   // A class that is no list of ours leaves the combo without a list: it stays usable, empty.
-  m_pListBox = MakeList(FindChildNoCase(node, "listStyle"), L"listboxEx", L"listboxEx");
+  m_pListBox = static_cast<SListBoxEx*>(MakeFromStyle(FindChildNoCase(node, "listStyle"), L"listboxEx", L"listboxEx"));
   if (!m_pListBox) return TRUE;
   m_pListBox->SetAttribute(L"pos", L"0,0,-0,-0", TRUE);
   m_pListBox->SetAttribute(L"hotTrack", L"1", TRUE);
@@ -170,23 +169,15 @@ BOOL SComboBoxEx::FireEvent(EventArgs& evt) {
 void SComboBoxEx::OnCreateDropDown(SDropDownWnd* dropDown) {
   SComboBase::OnCreateDropDown(dropDown);
   if (!m_pListBox) return;
-  m_pListBox->AddRef();  // the drop-down's tree holds it while open
-  dropDown->GetRoot()->InsertChild(m_pListBox);
+  HostInDropDown(dropDown, m_pListBox);
   dropDown->GetRoot()->UpdateChildrenPosition();
-  m_pListBox->SetVisible(TRUE);
   m_pListBox->SetFocus();
   m_pListBox->EnsureVisible(m_pListBox->GetCurSel());
   Invalidate();
 }
 
 void SComboBoxEx::OnDestroyDropDown(SDropDownWnd* dropDown) {
-  if (m_pListBox && m_pListBox->GetParent() == dropDown->GetRoot()) {
-    m_pListBox->KillFocus();
-    dropDown->GetRoot()->RemoveChild(m_pListBox);
-    m_pListBox->Release();
-    m_pListBox->SetVisible(FALSE);
-    m_pListBox->SetContainer(GetContainer());
-  }
+  TakeBackFromDropDown(dropDown, m_pListBox);
   SComboBase::OnDestroyDropDown(dropDown);
 }
 
@@ -243,11 +234,7 @@ void SComboBoxEx::OnPaint(IRenderTarget* rt) {
   AfterPaint(rt, painter);
   if (IsFocused()) DrawFocus(rt);
   if (m_pSkinBtn) {
-    DWORD frame = 0;
-    if (IsDisabled(TRUE) || (m_dwBtnState & WndState_Disable)) frame = 3;
-    else if (m_dwBtnState & (WndState_PushDown | WndState_Check)) frame = 2;
-    else if (m_dwBtnState & WndState_Hover) frame = 1;
-    m_pSkinBtn->DrawByIndex(rt, GetDropBtnRect(), static_cast<int>(frame));
+    m_pSkinBtn->DrawByState(rt, GetDropBtnRect(), IsDisabled(TRUE) ? WndState_Disable : m_dwBtnState);
   } else {
     DrawPlainArrow(rt, GetDropBtnRect(), IsDisabled(TRUE));
   }

@@ -69,8 +69,9 @@ class SComboBoxEx : public SComboBase {
   void OnLanguageChanged() override;
   // The list's class and node: the "listStyle" child, or null when there is none.
   pugi::xml_node FindChildNoCase(pugi::xml_node node, const char* name) const;
-  // Creates a list of the named class when it passes the class test; null otherwise.
-  SListBoxEx* MakeList(pugi::xml_node style, const wchar_t* defClass, const wchar_t* requiredClass);
+  // A control of the class the style's "wndclass" names (else defClass) made from the style,
+  // when it passes the class test for requiredClass; null otherwise.
+  SWindow* MakeFromStyle(pugi::xml_node style, const wchar_t* defClass, const wchar_t* requiredClass);
   void AddItemsFrom(pugi::xml_node node);
   // The text after the ellipsis of the style.
   SStringW FitText(const SStringW& text, const CRect& rc);

@@ -1,6 +1,5 @@
 #include "uiext/SComboSearch.h"
 
-#include "soui/SApplication.h"
 
 namespace SOUI {
 
@@ -32,7 +31,7 @@ SComboSearch::~SComboSearch() {
 }
 
 BOOL SComboSearch::CreateListBox(pugi::xml_node node) {
-  m_pListBox = MakeList(FindChildNoCase(node, "listStyle"), L"listsearch", L"listsearch");
+  m_pListBox = static_cast<SListBoxEx*>(MakeFromStyle(FindChildNoCase(node, "listStyle"), L"listsearch", L"listsearch"));
   if (m_pListBox) {
     m_pListBox->SetAttribute(L"pos", L"0,[0", TRUE);
     m_pListBox->SetAttribute(L"size", L"-2,-2", TRUE);
@@ -43,19 +42,9 @@ BOOL SComboSearch::CreateListBox(pugi::xml_node node) {
     if (m_iInitSel != -1) SetCurSel(m_iInitSel);
   }
 
-  pugi::xml_node editStyle = FindChildNoCase(node, "editsearchstyle");
-  SStringW cls = XmlW(editStyle.attribute("wndclass").value());
-  if (cls.IsEmpty()) cls = L"SearchEdit";
-  SApplication* app = SApplication::getSingletonPtr();
-  SWindow* made = app ? app->CreateWindowByName(cls.c_str()) : nullptr;
-  if (made && !made->IsClass(SSearchEdit::GetClassName())) {
-    made->Release();
-    made = nullptr;
-  }
+  SWindow* made = MakeFromStyle(FindChildNoCase(node, "editsearchstyle"), L"SearchEdit", SSearchEdit::GetClassName());
   if (made) {
     m_pEdit = static_cast<SSearchEdit*>(made);
-    m_pEdit->SetContainer(GetContainer());
-    m_pEdit->InitFromXml(editStyle);
     m_pEdit->SetAttribute(L"notifyChange", L"1", FALSE);
     m_pEdit->SetID(IDC_CB_SEARCH_EDIT);
     m_pEdit->SetOwner(this);
@@ -130,14 +119,10 @@ BOOL SComboSearch::FireEvent(EventArgs& evt) {
 
 void SComboSearch::OnCreateDropDown(SDropDownWnd* dropDown) {
   SComboBase::OnCreateDropDown(dropDown);
-  SWindow* root = dropDown->GetRoot();
-  for (SWindow* child : {static_cast<SWindow*>(m_pEdit), static_cast<SWindow*>(m_pListBox)}) {
-    if (!child) continue;
-    child->AddRef();  // the drop-down's tree holds it while open
-    root->InsertChild(child);
-    child->SetVisible(TRUE);
-  }
-  root->UpdateChildrenPosition();
+  // The edit above, the list below it.
+  HostInDropDown(dropDown, m_pEdit);
+  HostInDropDown(dropDown, m_pListBox);
+  dropDown->GetRoot()->UpdateChildrenPosition();
   if (m_pListBox) {
     m_pListBox->SetFocus();
     m_pListBox->EnsureVisible(m_pListBox->GetCurSel());
@@ -146,15 +131,8 @@ void SComboSearch::OnCreateDropDown(SDropDownWnd* dropDown) {
 }
 
 void SComboSearch::OnDestroyDropDown(SDropDownWnd* dropDown) {
-  SWindow* root = dropDown->GetRoot();
-  for (SWindow* child : {static_cast<SWindow*>(m_pEdit), static_cast<SWindow*>(m_pListBox)}) {
-    if (!child || child->GetParent() != root) continue;
-    child->KillFocus();
-    root->RemoveChild(child);
-    child->Release();
-    child->SetVisible(FALSE);
-    child->SetContainer(GetContainer());
-  }
+  TakeBackFromDropDown(dropDown, m_pEdit);
+  TakeBackFromDropDown(dropDown, m_pListBox);
   // An empty search shows the whole list again next time (through the change notice).
   if (m_pEdit) m_pEdit->SetWindowText(L"");
   SComboBase::OnDestroyDropDown(dropDown);

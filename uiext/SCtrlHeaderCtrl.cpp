@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <numeric>
 
-#include "uiext/HeaderItems.h"
 
 namespace SOUI {
 
@@ -98,19 +97,13 @@ void SCtrlHeaderCtrl::OnSize(UINT, CSize) {
 
 void SCtrlHeaderCtrl::OnScaleChanged(int scale) {
   SHeaderCtrl::OnScaleChanged(scale);
-  if (!m_strDividerSkin.IsEmpty()) m_pDividerSkin = GETSKIN(m_strDividerSkin, scale);
+  m_dividers.Rescale(scale);
   if (m_nMatchParent == 1) LayoutByWeight();
 }
 
 void SCtrlHeaderCtrl::DrawItem(IRenderTarget* rt, const CRect& rcItem, const LPSHDITEM pItem) {
-  CRect rc = headeritems::DrawDividers(rt, rcItem, *pItem, GetItemCount(), m_pDividerSkin, m_bDividerRight);
+  CRect rc = m_dividers.Draw(rt, rcItem, *pItem, GetItemCount());
   SHeaderCtrl::DrawItem(rt, rc, pItem);
-}
-
-HRESULT SCtrlHeaderCtrl::OnAttrDividerSkin(const SStringW& value, BOOL loading) {
-  m_strDividerSkin = value;
-  m_pDividerSkin = GETSKIN(value, GetScale());
-  return loading ? S_FALSE : S_OK;
 }
 
 }  // namespace SOUI

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <numeric>
 
-#include "uiext/HeaderItems.h"
 
 namespace SOUI {
 
@@ -52,18 +51,12 @@ void SHeaderCtrlEx::OnSize(UINT, CSize) {
 
 void SHeaderCtrlEx::OnScaleChanged(int scale) {
   SHeaderCtrl::OnScaleChanged(scale);
-  if (!m_strDividerSkin.IsEmpty()) m_pDividerSkin = GETSKIN(m_strDividerSkin, scale);
+  m_dividers.Rescale(scale);
 }
 
 void SHeaderCtrlEx::DrawItem(IRenderTarget* rt, const CRect& rcItem, const LPSHDITEM pItem) {
-  CRect rc = headeritems::DrawDividers(rt, rcItem, *pItem, GetItemCount(), m_pDividerSkin, m_bDividerRight);
+  CRect rc = m_dividers.Draw(rt, rcItem, *pItem, GetItemCount());
   SHeaderCtrl::DrawItem(rt, rc, pItem);
-}
-
-HRESULT SHeaderCtrlEx::OnAttrDividerSkin(const SStringW& value, BOOL loading) {
-  m_strDividerSkin = value;
-  m_pDividerSkin = GETSKIN(value, GetScale());
-  return loading ? S_FALSE : S_OK;
 }
 
 }  // namespace SOUI

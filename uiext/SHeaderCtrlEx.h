@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "soui/SHeaderCtrl.h"
+#include "uiext/HeaderItems.h"
 
 namespace SOUI {
 
@@ -35,16 +35,16 @@ class SHeaderCtrlEx : public SHeaderCtrl {
   SOUI_ATTRS_BEGIN()
     ATTR_INT(L"matchParent", m_nMatchParent, FALSE)
     ATTR_CUSTOM(L"dividerSkin", OnAttrDividerSkin)
-    ATTR_BOOL(L"dividerRight", m_bDividerRight, TRUE)
+    ATTR_BOOL(L"dividerRight", m_dividers.right, TRUE)
   SOUI_ATTRS_END()
 
-  HRESULT OnAttrDividerSkin(const SStringW& value, BOOL loading);
+  HRESULT OnAttrDividerSkin(const SStringW& value, BOOL loading) {
+    return m_dividers.SetSkin(value, GetScale(), loading);
+  }
 
   std::vector<int> m_weights;
   int m_nMatchParent = 0;
-  BOOL m_bDividerRight = FALSE;
-  SStringW m_strDividerSkin;
-  ISkinObj* m_pDividerSkin = nullptr;  // borrowed from the skin pools
+  headeritems::Dividers m_dividers;
 };
 
 }  // namespace SOUI

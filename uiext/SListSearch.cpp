@@ -244,18 +244,9 @@ void SListSearch::AfterItemsChanged() {
 
 BOOL SListSearch::OnEraseBkgnd(IRenderTarget* rt) {
   ISkinObj* skin = GetCount() == 0 && m_pEmptySkin ? m_pEmptySkin : GetBkgndSkin();
-  CRect rc = GetClientRect();
-  if (skin) {
-    int frame = 0;
-    const DWORD state = GetState();
-    if (state & WndState_Disable) frame = 3;
-    else if (state & (WndState_PushDown | WndState_Check)) frame = 2;
-    else if (state & WndState_Hover) frame = 1;
-    if (frame >= skin->GetStates()) frame = 0;
-    skin->DrawByIndex(rt, rc, frame);
-    return TRUE;
-  }
-  return SWindow::OnEraseBkgnd(rt);
+  if (!skin) return SWindow::OnEraseBkgnd(rt);
+  skin->DrawByState(rt, GetClientRect(), GetState());
+  return TRUE;
 }
 
 void SListSearch::OnScaleChanged(int scale) {

@@ -11,13 +11,9 @@ BOOL SSearchEdit::OnEraseBkgnd(IRenderTarget* rt) {
   const bool hasText = GetWindowTextLength() > 0;
   ISkinObj* skin = m_bHasResults && m_pResultSkin && hasText ? m_pResultSkin : GetBkgndSkin();
   if (!skin) return SWindow::OnEraseBkgnd(rt);
-  int frame = 0;
-  const DWORD state = GetState();
-  if (hasText) frame = 2;
-  else if (state & WndState_Disable) frame = 3;
-  else if (state & (WndState_PushDown | WndState_Check)) frame = 2;
-  else if (state & WndState_Hover) frame = 1;
-  if (frame >= skin->GetStates()) frame = 0;
+  // Holding text, it looks pushed whatever its state.
+  const int frame = hasText ? ISkinObj::StateToIndex(WndState_PushDown, skin->GetStates())
+                            : ISkinObj::StateToIndex(GetState(), skin->GetStates());
   skin->DrawByIndex(rt, GetClientRect(), frame);
   return TRUE;
 }

@@ -29,14 +29,8 @@ class SComboBoxExTest : public uiexttest::CtrlFixture {
       }, this));
     }
   }
-  CRect Open() {
-    m_combo->DropDown();
-    EXPECT_TRUE(m_combo->IsDropDownOpen());
-    return m_combo->IsDropDownOpen() ? ScreenRect(m_combo->GetDropDownWnd()->GetHwnd()) : CRect();
-  }
-  void Close() {
-    if (m_combo->IsDropDownOpen()) m_combo->GetDropDownWnd()->EndDropDown();
-  }
+  CRect Open() { return OpenDropDown(m_combo); }
+  void Close() { CloseDropDown(m_combo); }
   struct Logged {
     int id, a, b;
     bool operator==(const Logged&) const = default;

@@ -34,14 +34,8 @@ class SComboSearchTest : public uiexttest::CtrlFixture {
     m_combo->ResetContent();
     for (const wchar_t* t : items) m_combo->InsertItem(-1, t);
   }
-  CRect Open() {
-    m_combo->DropDown();
-    EXPECT_TRUE(m_combo->IsDropDownOpen());
-    return m_combo->IsDropDownOpen() ? ScreenRect(m_combo->GetDropDownWnd()->GetHwnd()) : CRect();
-  }
-  void Close() {
-    if (m_combo->IsDropDownOpen()) m_combo->GetDropDownWnd()->EndDropDown();
-  }
+  CRect Open() { return OpenDropDown(m_combo); }
+  void Close() { CloseDropDown(m_combo); }
   void Type(const wchar_t* text) {
     for (const wchar_t* p = text; *p; ++p) m_combo->GetSearchEdit()->SSendMessage(WM_CHAR, *p, 1);
   }

@@ -117,13 +117,12 @@ TEST_F(SCtrlHeaderCtrlTest, TextsAreTrimmedAndBaseWidthsChecked) {
 }
 
 TEST_F(SCtrlHeaderCtrlTest, WithoutItemsTheChildrenStepFails) {
-  SWindow* root = Build("<ctrlheader name=\"hd\" pos=\"0,0,-0,28\"/>");
-  auto* hd = root->FindChildByName2<SCtrlHeaderCtrl>(L"hd");
-  ASSERT_TRUE(hd);
   struct Open : SCtrlHeaderCtrl {
     using SCtrlHeaderCtrl::CreateChildren;
   };
-  EXPECT_FALSE(static_cast<Open*>(hd)->CreateChildren(pugi::xml_node()));
+  SWindow* root = Build("", 300, 60);
+  auto* hd = Add<Open>(root, "<ctrlheader pos=\"0,0,-0,28\"/>");
+  EXPECT_FALSE(hd->CreateChildren(pugi::xml_node()));
   EXPECT_EQ(hd->GetColumnCount(), 0);
 }
 

@@ -92,6 +92,22 @@ void SComboBase::OnDestroyDropDown(SDropDownWnd* dropDown) {
   Invalidate();
 }
 
+void SComboBase::HostInDropDown(SDropDownWnd* dropDown, SWindow* ctrl) {
+  if (!ctrl) return;
+  ctrl->AddRef();  // the drop-down's tree holds it while open
+  dropDown->GetRoot()->InsertChild(ctrl);
+  ctrl->SetVisible(TRUE);
+}
+
+void SComboBase::TakeBackFromDropDown(SDropDownWnd* dropDown, SWindow* ctrl) {
+  if (!ctrl || ctrl->GetParent() != dropDown->GetRoot()) return;
+  ctrl->KillFocus();
+  dropDown->GetRoot()->RemoveChild(ctrl);
+  ctrl->Release();
+  ctrl->SetVisible(FALSE);
+  ctrl->SetContainer(GetContainer());
+}
+
 void SComboBase::OnSelChanged() {
   Invalidate();
   EventCBSelChange evt(this);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "soui/SApplication.h"
+#include "soui/SComboBase.h"
 #include "soui/SHostWnd.h"
 
 namespace uiexttest {
@@ -41,6 +42,15 @@ class CtrlFixture : public testing::Test {
     SOUI::CRect rc = w->GetWindowRect();
     rc.OffsetRect(origin.x, origin.y);
     return rc;
+  }
+  // Opens the combo's drop-down: its screen rectangle (empty when it did not open).
+  static SOUI::CRect OpenDropDown(SOUI::SComboBase* combo) {
+    combo->DropDown();
+    EXPECT_TRUE(combo->IsDropDownOpen());
+    return combo->IsDropDownOpen() ? ScreenRect(combo->GetDropDownWnd()->GetHwnd()) : SOUI::CRect();
+  }
+  static void CloseDropDown(SOUI::SComboBase* combo) {
+    if (combo->IsDropDownOpen()) combo->GetDropDownWnd()->EndDropDown();
   }
   // A control of class T (a test subclass, say) made from xml, as the last child of parent.
   template <class T>
