@@ -115,10 +115,11 @@ TEST(CFileIni, AValueOfMegabytesIsReadWithOneOpenOfTheFile) {
   big += L"end";
   ASSERT_TRUE(fx.Ini().WriteString(L"big", big));
 
-  // The kernel counts the opens of the file while the value is read.
+  // The kernel counts the opens of the file while the value is read (with the closes between
+  // them, so that it does not fold repeated opens into one event).
   int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   ASSERT_GE(watcher, 0);
-  ASSERT_GE(inotify_add_watch(watcher, qpxtest::Narrow(fx.Ini().GetFile()).c_str(), IN_OPEN), 0);
+  ASSERT_GE(inotify_add_watch(watcher, qpxtest::Narrow(fx.Ini().GetFile()).c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
   EXPECT_EQ(fx.Ini().GetString(L"big", L""), big);
   int opens = 0;
   alignas(inotify_event) char events[4096];
