@@ -157,7 +157,9 @@ bool CConvertTask::Run() {
   result->status = 3;
   try {
     if (!cancel->load() && !sourcePath.empty()) {
-      outputPath = ReserveOutputPath(param, sourcePath.c_str(), true).c_str();
+      // No name reserved, no conversion: the reason is the item's error, and no file of
+      // another task is touched.
+      outputPath = ReserveOutputPath(param, sourcePath.c_str(), true, &result->errorText).c_str();
       result->outputPath = outputPath;
     }
     if (!result->path.empty() && !result->outputPath.empty()) {
