@@ -31,7 +31,7 @@ class TempDir {
 std::string ReadFileBytes(const std::string& path);
 bool FileExists(const std::string& path);
 
-// A file of the shared test data (read only): ../shared/testdata/<relative>.
+// A file of the repository's test data (read only): tests/data/<relative>.
 std::string TestDataPath(const std::string& relative);
 
 // The program folder of the build (the executable and its companion libraries).

@@ -3,6 +3,7 @@
 // encoded. Every ImageMagick and standard exception stays inside the slot that caused it.
 
 #include "HeifDecoder.h"
+#include "ImageDecoder.h"
 #include "OutputFormats.h"
 
 #include <tkm/ImgConvertApi.h>
@@ -44,18 +45,13 @@ class CImgConvert final : public IImgConvert {
  private:
   enum class Operation { None, Load, Resize, Save };
 
-  struct Decoded;
-  bool Decode(const std::string& path, bool pingOnly, Decoded& result);
-  bool DecodeBytes(std::string& bytes, const std::string& ext, bool pingOnly, Decoded& result, int depth);
-  bool DecodeWithMagick(const std::string& bytes, const std::string& ext, bool pingOnly, Decoded& result);
+  // Where a decode reports its progress and asks for a cancel: this object.
+  DecodeHooks Hooks();
   void AttachProgress(Magick::Image& image);
-  void MakeUpright(Magick::Image& image);
   void ApplyOutputSettings(Magick::Image& image);
+  // m_image through the output format's writer.
+  bool WriteImage(const std::string& path);
   bool WriteWithMagick(const std::string& path);
-  bool WriteMpc(const std::string& path);
-  bool WritePdf(const std::string& path);
-  bool WriteSvg(const std::string& path);
-  bool ReadMpc(const std::string& path, Decoded& result);
   // Turns pending decoder planes into m_image; false (with m_error) when that fails.
   bool EnsurePixels();
   bool WriteJpegFromPlanes(const std::string& path);

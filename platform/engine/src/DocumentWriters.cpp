@@ -1,6 +1,17 @@
 #include "DocumentWriters.h"
 
+#include "FileIo.h"
+#include "OutputFormats.h"
+#include "TextUtil.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace tkm {
@@ -79,6 +90,90 @@ std::string BuildSvg(const std::string& png, uint32_t width, uint32_t height) {
          "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"" + w +
          "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h + "\">\n<image x=\"0\" y=\"0\" width=\"" + w +
          "\" height=\"" + h + "\" xlink:href=\"data:image/png;base64," + Base64(png) + "\"/>\n</svg>\n";
+}
+
+namespace {
+
+bool WriteDocument(const std::string& path, const std::string& bytes, std::string& error) {
+  if (WriteFileReplacing(path, bytes, error)) return true;
+  error = ErrText(error);
+  return false;
+}
+
+}  // namespace
+
+bool WritePdf(const Magick::Image& image, int quality, double density, const CancelledFn& cancelled,
+              const std::string& path, std::string& error) {
+  Magick::Image page = image;
+  ComposeOntoWhite(page);  // the page's image carries no soft mask
+  const bool gray = page.colorSpace() == Magick::GRAYColorspace;
+  if (!gray && page.colorSpace() != Magick::sRGBColorspace && page.colorSpace() != Magick::RGBColorspace)
+    page.colorSpace(Magick::sRGBColorspace);
+  page.magick("JPEG");
+  page.quality(static_cast<size_t>(quality > 0 ? quality : 92));
+  Magick::Blob jpeg;
+  page.write(&jpeg);
+  if (cancelled && cancelled()) return false;
+  double dpi = page.xResolution();
+  if (page.resolutionUnits() == Magick::PixelsPerCentimeterResolution) dpi *= 2.54;
+  if (density > 0) dpi = density;
+  const std::string pdf = BuildPdf(std::string(static_cast<const char*>(jpeg.data()), jpeg.length()),
+                                   static_cast<uint32_t>(page.columns()), static_cast<uint32_t>(page.rows()),
+                                   gray ? 1 : 3, dpi);
+  return WriteDocument(path, pdf, error);
+}
+
+bool WriteSvg(const Magick::Image& image, const CancelledFn& cancelled, const std::string& path, std::string& error) {
+  Magick::Image picture = image;
+  picture.magick("PNG");
+  Magick::Blob png;
+  picture.write(&png);
+  if (cancelled && cancelled()) return false;
+  const std::string svg = BuildSvg(std::string(static_cast<const char*>(png.data()), png.length()),
+                                   static_cast<uint32_t>(picture.columns()), static_cast<uint32_t>(picture.rows()));
+  return WriteDocument(path, svg, error);
+}
+
+bool WriteMpc(Magick::Image& image, const std::string& path, std::string& error) {
+  FolderHandle folder(FolderOf(path));
+  if (!folder.IsOpen()) {
+    error = ErrText(std::string("无法打开输出文件夹: ") + strerror(errno));
+    return false;
+  }
+  const std::string name = NameOf(path);
+  const size_t dot = name.find_last_of('.');
+  const std::string cacheName = (dot == std::string::npos ? name : name.substr(0, dot)) + ".cache";
+  struct stat st {};
+  if (fstatat(folder.Fd(), cacheName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    error = ErrText("缓存文件已存在，不会覆盖: " + cacheName);
+    return false;
+  }
+  const std::string tempStem = UniqueTempName(".qpx-mpc-", "");
+  const std::string tempHeader = tempStem + ".mpc";
+  const std::string tempCache = tempStem + ".cache";
+  const auto cleanUp = [&] {
+    unlinkat(folder.Fd(), tempHeader.c_str(), 0);
+    unlinkat(folder.Fd(), tempCache.c_str(), 0);
+  };
+  try {
+    image.write("MPC:" + folder.SafePath(tempHeader));
+  } catch (...) {
+    cleanUp();
+    throw;
+  }
+  // The companion must never replace an existing file, even one that appeared meanwhile.
+  if (renameat2(folder.Fd(), tempCache.c_str(), folder.Fd(), cacheName.c_str(), RENAME_NOREPLACE) != 0) {
+    error = ErrText(std::string("无法写入缓存文件: ") + strerror(errno));
+    cleanUp();
+    return false;
+  }
+  if (renameat(folder.Fd(), tempHeader.c_str(), folder.Fd(), name.c_str()) != 0) {
+    error = ErrText(std::string("无法写入输出文件: ") + strerror(errno));
+    unlinkat(folder.Fd(), cacheName.c_str(), 0);
+    cleanUp();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace tkm

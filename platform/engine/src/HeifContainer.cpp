@@ -1,6 +1,7 @@
 #include "HeifContainer.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace tkm::heif {
 namespace {
@@ -21,6 +22,10 @@ constexpr uint32_t kUuid = FourCC("uuid");
 constexpr uint32_t kMime = FourCC("mime");
 constexpr uint32_t kExif = FourCC("Exif");
 constexpr uint32_t kCdsc = FourCC("cdsc");
+constexpr uint32_t kDimg = FourCC("dimg");
+constexpr uint32_t kGrid = FourCC("grid");
+constexpr uint32_t kIovl = FourCC("iovl");
+constexpr uint32_t kIden = FourCC("iden");
 
 // Reads big-endian fields inside [pos, end); any read past end makes the cursor fail and
 // every later read return 0.
@@ -456,6 +461,141 @@ bool ReadItemData(std::string_view file, const Container& container, uint32_t id
     out.append(file.substr(begin, end - begin));
   }
   return true;
+}
+
+namespace {
+
+bool IsDerived(uint32_t type) { return type == kGrid || type == kIovl || type == kIden; }
+
+std::string ItemText(const Item& item) {
+  return "item " + std::to_string(item.id) + " ('" + FourCCText(item.type) + "')";
+}
+
+// Items and their 'dimg' targets by id, as libheif finds them (the first of each).
+struct ItemGraph {
+  explicit ItemGraph(const Container& container) {
+    for (const Item& item : container.items) items.emplace(item.id, &item);
+    for (const Reference& ref : container.references) {
+      if (ref.type == kDimg) derivedFrom.emplace(ref.from, &ref.to);
+    }
+  }
+  const Item* Find(uint32_t id) const {
+    const auto it = items.find(id);
+    return it == items.end() ? nullptr : it->second;
+  }
+  const std::vector<uint32_t>& Targets(uint32_t id) const {
+    static const std::vector<uint32_t> kNone;
+    const auto it = derivedFrom.find(id);
+    return it == derivedFrom.end() ? kNone : *it->second;
+  }
+
+  std::unordered_map<uint32_t, const Item*> items;
+  std::unordered_map<uint32_t, const std::vector<uint32_t>*> derivedFrom;
+};
+
+// The descriptor of a grid or overlay against the number of images it derives from.
+bool CheckDescriptor(std::string_view file, const Container& container, const Item& item, size_t images,
+                     std::string& error) {
+  std::string data;
+  if (!ReadItemData(file, container, item.id, data, error)) return false;
+  if (data.size() < 2) {
+    error = ItemText(item) + " has no descriptor";
+    return false;
+  }
+  const size_t field = (static_cast<uint8_t>(data[1]) & 1) ? 4 : 2;
+  if (item.type == kGrid) {
+    if (data.size() < 4 + 2 * field) {
+      error = ItemText(item) + " has a short descriptor";
+      return false;
+    }
+    const size_t tiles = (static_cast<uint8_t>(data[2]) + 1u) * (static_cast<uint8_t>(data[3]) + 1u);
+    if (tiles != images) {
+      error = ItemText(item) + " lays out " + std::to_string(tiles) + " tiles but names " + std::to_string(images);
+      return false;
+    }
+    return true;
+  }
+  // Overlay: version, flags, fill colour (four 16-bit values), canvas size, then one offset pair
+  // per image.
+  const size_t head = 2 + 8 + 2 * field;
+  if (data.size() < head || (data.size() - head) % (2 * field) != 0 || (data.size() - head) / (2 * field) != images) {
+    error = ItemText(item) + " does not hold one offset for each of its " + std::to_string(images) + " images";
+    return false;
+  }
+  return true;
+}
+
+// Follows 'dimg' from every derived item; an item met again on its own path derives from itself.
+bool CheckNoCycle(const Container& container, const ItemGraph& graph, std::string& error) {
+  enum class Mark : uint8_t { None, OnPath, Done };
+  std::unordered_map<uint32_t, Mark> marks;
+  struct Step {
+    uint32_t id;
+    const std::vector<uint32_t>* targets;
+    size_t next;
+  };
+  for (const Item& start : container.items) {
+    if (!IsDerived(start.type) || marks[start.id] != Mark::None) continue;
+    std::vector<Step> path;  // explicit, so a long chain cannot exhaust the stack
+    path.push_back({start.id, &graph.Targets(start.id), 0});
+    marks[start.id] = Mark::OnPath;
+    while (!path.empty()) {
+      Step& step = path.back();
+      if (step.next == step.targets->size()) {
+        marks[step.id] = Mark::Done;
+        path.pop_back();
+        continue;
+      }
+      const uint32_t target = (*step.targets)[step.next++];
+      const Item* item = graph.Find(target);
+      if (!item || !IsDerived(item->type)) continue;
+      Mark& mark = marks[target];
+      if (mark == Mark::OnPath) {
+        error = ItemText(*item) + " derives from itself";
+        return false;
+      }
+      if (mark == Mark::Done) continue;
+      mark = Mark::OnPath;
+      path.push_back({target, &graph.Targets(target), 0});
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CheckItemGraph(std::string_view file, const Container& container,
+                    const std::function<bool(uint32_t type)>& decodable, std::string& error) {
+  const ItemGraph graph(container);
+  if (graph.items.size() != container.items.size()) {
+    error = "two items share an id";
+    return false;
+  }
+  for (const Item& item : container.items) {
+    if (!IsDerived(item.type)) continue;
+    const std::vector<uint32_t>& targets = graph.Targets(item.id);
+    if (targets.empty()) {
+      error = ItemText(item) + " derives from no image";
+      return false;
+    }
+    for (const uint32_t target : targets) {
+      const Item* source = graph.Find(target);
+      if (!source) {
+        error = ItemText(item) + " names item " + std::to_string(target) + ", which does not exist";
+        return false;
+      }
+      if (!IsDerived(source->type) && !decodable(source->type)) {
+        error = ItemText(item) + " names " + ItemText(*source) + ", which is no image that can be decoded";
+        return false;
+      }
+    }
+    if (item.type == kIden && targets.size() != 1) {
+      error = ItemText(item) + " names " + std::to_string(targets.size()) + " images instead of one";
+      return false;
+    }
+    if (item.type != kIden && !CheckDescriptor(file, container, item, targets.size(), error)) return false;
+  }
+  return CheckNoCycle(container, graph, error);
 }
 
 RepairOutcome RepairForLibheif(std::string_view file, const Container& container, std::string& repaired,

@@ -6,6 +6,7 @@
 // against the bytes that hold it; a malformed structure is an error, never a read past the end.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,6 +91,14 @@ bool ParseContainer(std::string_view file, Container& out, std::string& error);
 // The bytes of an item (its extents joined), bounds-checked; at most maxSize bytes.
 bool ReadItemData(std::string_view file, const Container& container, uint32_t id, std::string& out,
                   std::string& error, uint64_t maxSize = 64u << 20);
+
+// Checks what libheif 1.15 takes on trust when it decodes a derived image (a wrong answer stops
+// the process on an assertion): each grid, overlay and 'iden' item derives, through its 'dimg'
+// reference, from items that exist and are images (derived ones, or coded ones whose type
+// `decodable` accepts); a grid has rows x columns tiles, an overlay one offset per image, an
+// 'iden' one image; and no item derives from itself. False with a text otherwise.
+bool CheckItemGraph(std::string_view file, const Container& container,
+                    const std::function<bool(uint32_t type)>& decodable, std::string& error);
 
 enum class RepairOutcome { Unchanged, Repaired, Failed };
 

@@ -116,9 +116,17 @@ int CodedChromaFormat(std::string_view file, const heif::Container& container) {
   return -1;
 }
 
+// Coded item types the installed libheif has a decoder for.
+bool LibheifDecodes(uint32_t type) {
+  if (type == heif::FourCC("hvc1")) return heif_have_decoder_for_format(heif_compression_HEVC) != 0;
+  if (type == heif::FourCC("av01")) return heif_have_decoder_for_format(heif_compression_AV1) != 0;
+  if (type == heif::FourCC("jpeg")) return heif_have_decoder_for_format(heif_compression_JPEG) != 0;
+  return false;
+}
+
 bool Prepare(const std::string& file, PreparedFile& out, std::string& error) {
   heif::Container container;
-  if (!heif::ParseContainer(file, container, error)) {
+  if (!heif::ParseContainer(file, container, error) || !heif::CheckItemGraph(file, container, LibheifDecodes, error)) {
     error = "HEIF: 文件结构无效 (" + error + ")";
     return false;
   }
@@ -180,10 +188,20 @@ struct ProgressBridge {
 }  // namespace
 
 bool LooksLikeHeif(std::string_view bytes) {
-  if (bytes.size() < 12 || bytes.substr(4, 4) != "ftyp") return false;
-  const heif_filetype_result kind =
-      heif_check_filetype(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(std::min<size_t>(bytes.size(), 64)));
-  return kind == heif_filetype_yes_supported || kind == heif_filetype_yes_unsupported;
+  // The brands of the file-type box, major and compatible. libheif's own test answers "maybe"
+  // for mif1 and msf1, the major brand of most phone photos, and reads only the major brand.
+  static const char* const kHeifBrands[] = {"mif1", "mif2", "msf1", "heic", "heix", "hevc", "hevx",
+                                            "heim", "heis", "hevm", "hevs", "avif", "avis"};
+  if (bytes.size() < 16 || bytes.substr(4, 4) != "ftyp") return false;
+  const uint32_t declared = BigEndian(bytes, 0, 4);
+  const size_t end = declared == 0 ? bytes.size() : std::min<size_t>(declared, bytes.size());
+  for (size_t at = 8; at + 4 <= end; at += at == 8 ? 8 : 4) {  // the minor version is no brand
+    const std::string_view brand = bytes.substr(at, 4);
+    for (const char* heif : kHeifBrands) {
+      if (brand == heif) return true;
+    }
+  }
+  return false;
 }
 
 bool ProbeHeif(const std::string& file, HeifProbe& probe, std::string& error) {
@@ -361,6 +379,8 @@ bool DecodeHeif(std::string& file, HeifPicture& picture, bool keepPlanes, const 
     px.channels = alpha ? 4 : 3;
     px.bytesPerSample = deep ? 2 : 1;
     px.bitsPerSample = deep ? heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) : 8;
+    // libheif 1.15 hands premultiplied colour over as it was coded.
+    px.premultiplied = alpha && heif_image_is_premultiplied_alpha(image.get()) != 0;
     if (!px.data) {
       error = "HEIF: 解码结果为空";
       return false;

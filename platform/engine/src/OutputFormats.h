@@ -1,6 +1,8 @@
 #pragma once
 // The output formats the program may name, and how each one is written.
 
+#include <Magick++.h>
+
 #include <string>
 
 namespace tkm {
@@ -25,10 +27,16 @@ struct OutputFormat {
   const char* coder;   // ImageMagick coder
   OutputWriter writer;
   QualityUse quality;
+  bool keepsAlpha;  // false: the writer would drop transparency, so the picture is composed first
   const char* refusal;
 };
 
 // The format for a program name (case-insensitive), or null when the name is unknown.
 const OutputFormat* FindOutputFormat(const std::string& name);
+
+// For a format without transparency: the picture composed onto opaque white, as on paper
+// (transparent areas white, half-transparent colours blended), at the image's own depth. An
+// image without alpha is left as it is.
+void ComposeOntoWhite(Magick::Image& image);
 
 }  // namespace tkm

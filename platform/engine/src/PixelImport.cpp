@@ -1,5 +1,7 @@
 #include "PixelImport.h"
 
+#include <algorithm>
+
 namespace tkm {
 namespace {
 
@@ -11,6 +13,12 @@ inline Quantum SampleToQuantum(const uint8_t* p, const InterleavedPixels& px) {
   const uint32_t max = (1u << px.bitsPerSample) - 1;
   const uint32_t v = raw > max ? max : raw;
   return static_cast<Quantum>((static_cast<uint64_t>(v) * QuantumRange + max / 2) / max);
+}
+
+inline Quantum Unpremultiply(Quantum colour, Quantum alpha) {
+  if (alpha == 0) return 0;
+  const uint64_t straight = (static_cast<uint64_t>(colour) * QuantumRange + alpha / 2) / alpha;
+  return static_cast<Quantum>(std::min<uint64_t>(straight, QuantumRange));
 }
 
 }  // namespace
@@ -56,6 +64,7 @@ bool ImportPixels(const InterleavedPixels& px, Magick::Image& out, std::string& 
     return false;
   }
   const bool alpha = px.channels == 4;
+  const bool straight = alpha && px.premultiplied;  // colour needs dividing by alpha
   const int step = px.channels * px.bytesPerSample;
   const auto setup = [&](Image* image) {
     image->matte = alpha ? MagickTrue : MagickFalse;
@@ -73,11 +82,15 @@ bool ImportPixels(const InterleavedPixels& px, Magick::Image& out, std::string& 
         SetPixelOpacity(q, OpaqueOpacity);
         continue;
       }
-      SetPixelRed(q, SampleToQuantum(p, px));
-      SetPixelGreen(q, SampleToQuantum(p + px.bytesPerSample, px));
-      SetPixelBlue(q, SampleToQuantum(p + 2 * px.bytesPerSample, px));
-      SetPixelOpacity(q, alpha ? static_cast<Quantum>(QuantumRange - SampleToQuantum(p + 3 * px.bytesPerSample, px))
-                               : static_cast<Quantum>(OpaqueOpacity));
+      const Quantum a = alpha ? SampleToQuantum(p + 3 * px.bytesPerSample, px) : static_cast<Quantum>(QuantumRange);
+      const auto colour = [&](const uint8_t* sample) {
+        const Quantum c = SampleToQuantum(sample, px);
+        return straight ? Unpremultiply(c, a) : c;
+      };
+      SetPixelRed(q, colour(p));
+      SetPixelGreen(q, colour(p + px.bytesPerSample));
+      SetPixelBlue(q, colour(p + 2 * px.bytesPerSample));
+      SetPixelOpacity(q, static_cast<Quantum>(QuantumRange - a));
     }
   };
   return BuildImageByRows(px.width, px.height, setup, fillRow, out, error);

@@ -18,9 +18,11 @@ struct InterleavedPixels {
   int channels { 3 };        // 1 gray, 3 RGB or 4 RGBA
   int bytesPerSample { 1 };  // 1 or 2 (little-endian 16-bit containers)
   int bitsPerSample { 8 };   // significant bits when bytesPerSample is 2
+  bool premultiplied { false };  // colour samples multiplied by alpha (RGBA only)
 };
 
-// False with a text when ImageMagick cannot hold the image (size limits, memory).
+// Premultiplied colour is divided by alpha on the way in: ImageMagick's images hold straight
+// alpha. False with a text when ImageMagick cannot hold the image (size limits, memory).
 bool ImportPixels(const InterleavedPixels& pixels, Magick::Image& out, std::string& error);
 
 // Builds a width x height image row by row: `setup` adjusts the new image (depth, colour

@@ -20,11 +20,19 @@ bool DecodeCameraRaw(const std::string& bytes, Magick::Image& out, std::string& 
   auto raw = std::make_unique<LibRaw>();
   raw->imgdata.params.use_camera_wb = 1;
   raw->imgdata.params.output_bps = 8;
+  // libraw's own handler prints "Unexpected end of file" to the program's standard error; the
+  // reason belongs in the failure's text.
+  bool truncated = false;
+  raw->set_dataerror_handler(
+      [](void* seen, const char*, const int offset) {
+        if (offset < 0) *static_cast<bool*>(seen) = true;
+      },
+      &truncated);
   int rc = raw->open_buffer(const_cast<char*>(bytes.data()), bytes.size());
   if (rc == LIBRAW_SUCCESS) rc = raw->unpack();
   if (rc == LIBRAW_SUCCESS) rc = raw->dcraw_process();
   if (rc != LIBRAW_SUCCESS) {
-    error = std::string("RAW: ") + libraw_strerror(rc);
+    error = std::string("RAW: ") + (truncated ? "文件不完整 (" : "") + libraw_strerror(rc) + (truncated ? ")" : "");
     return false;
   }
   libraw_processed_image_t* image = raw->dcraw_make_mem_image(&rc);

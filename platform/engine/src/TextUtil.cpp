@@ -81,4 +81,10 @@ std::string ToUpperAscii(std::string_view text) {
   return out;
 }
 
+std::string ErrText(std::string_view text) {
+  constexpr std::string_view kMark = "Err:";
+  if (text.substr(0, kMark.size()) == kMark) return std::string(text);
+  return std::string(kMark) + std::string(text);
+}
+
 }  // namespace tkm

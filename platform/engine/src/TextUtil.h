@@ -15,5 +15,7 @@ void CopyUtf8(char* dest, size_t capacity, std::string_view text);
 // Lower-case extension of a path without the dot ("" when none).
 std::string LowerExtension(std::string_view path);
 std::string ToUpperAscii(std::string_view text);
+// A failure as the program shows it: "Err:" and the text (a text that has the mark keeps it).
+std::string ErrText(std::string_view text);
 
 }  // namespace tkm

@@ -33,34 +33,30 @@ void CollectFocusable(SWindow* window, std::vector<SWindow*>& out) {
 // --- host attributes ---
 
 void SHostWndAttr::Init(pugi::xml_node node) {
-  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-    SStringW name = XmlW(a.name()), value = XmlW(a.value());
-    if (name.CompareNoCase(L"title") == 0) m_title = ResolveNamedString(value);
-    else if (name.CompareNoCase(L"width") == 0) m_width = SLayoutSize::fromString(ResolveNamedDim(value));
-    else if (name.CompareNoCase(L"height") == 0) m_height = SLayoutSize::fromString(ResolveNamedDim(value));
-    else if (name.CompareNoCase(L"size") == 0) {
-      SStringW parts[2];
-      if (SplitString(value, L',', parts, 2) == 2) {
-        m_width = SLayoutSize::fromString(parts[0]);
-        m_height = SLayoutSize::fromString(parts[1]);
-      }
-    } else if (name.CompareNoCase(L"minsize") == 0) {
-      SStringW parts[2];
-      if (SplitString(value, L',', parts, 2) == 2) {
-        m_minWidth = SLayoutSize::fromString(parts[0]);
-        m_minHeight = SLayoutSize::fromString(parts[1]);
-      }
-    } else if (name.CompareNoCase(L"resize") == 0) m_resizable = ParseBool(value);
-    else if (name.CompareNoCase(L"translucent") == 0) m_translucent = ParseBool(value);
-    else if (name.CompareNoCase(L"alpha") == 0) m_alpha = static_cast<BYTE>(ParseInt(value));
-    else if (name.CompareNoCase(L"toolWindow") == 0) m_toolWindow = ParseBool(value);
-    else if (name.CompareNoCase(L"appWnd") == 0) m_appWnd = ParseBool(value);
-    else if (name.CompareNoCase(L"sendWheel2Hover") == 0) m_sendWheel2Hover = ParseBool(value);
-    else if (name.CompareNoCase(L"wndType") == 0) m_wndType = value;
-    else if (name.CompareNoCase(L"trCtx") == 0) m_trCtx = value;
-    else if (name.CompareNoCase(L"smallIcon") == 0) m_smallIcon = value;
-    else if (name.CompareNoCase(L"bigIcon") == 0) m_bigIcon = value;
-  }
+  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+    SetAttribute(XmlW(a.name()), XmlW(a.value()), TRUE);
+}
+
+namespace {
+
+// "w,h" into two sizes; anything else leaves them as they are.
+void ParseSizePair(const SStringW& value, SLayoutSize& width, SLayoutSize& height) {
+  SStringW parts[2];
+  if (SplitString(value, L',', parts, 2) != 2) return;
+  width = SLayoutSize::fromString(parts[0]);
+  height = SLayoutSize::fromString(parts[1]);
+}
+
+}  // namespace
+
+HRESULT SHostWndAttr::OnAttrSize(const SStringW& value, BOOL) {
+  ParseSizePair(value, m_width, m_height);
+  return S_OK;
+}
+
+HRESULT SHostWndAttr::OnAttrMinSize(const SStringW& value, BOOL) {
+  ParseSizePair(value, m_minWidth, m_minHeight);
+  return S_OK;
 }
 
 CSize SHostWndAttr::GetMinSize(int scale) const {

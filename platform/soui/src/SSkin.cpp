@@ -47,55 +47,38 @@ void ISkinObj::DrawByState(IRenderTarget* rt, LPCRECT rect, DWORD state, BYTE al
   DrawByIndex(rt, rect, StateToIndex(state, GetStates()), alpha);
 }
 
-HRESULT ISkinObj::SetAttribute(const SStringW& name, const SStringW& value, BOOL loading) {
-  if (name.CompareNoCase(L"name") == 0) {
-    m_name = value;
-    return S_FALSE;
-  }
-  if (name.CompareNoCase(L"scale") == 0) {
-    m_scale = ParseInt(value);
-    if (m_scale <= 0) m_scale = 100;
-    return S_FALSE;
-  }
-  return SObject::SetAttribute(name, value, loading);
+HRESULT ISkinObj::OnAttrScale(const SStringW& value, BOOL) {
+  m_scale = ParseInt(value);
+  if (m_scale <= 0) m_scale = 100;
+  return S_FALSE;
 }
 
-HRESULT SSkinImgList::SetAttribute(const SStringW& name, const SStringW& value, BOOL loading) {
-  if (name.CompareNoCase(L"src") == 0) {
-    IBitmap* image = LoadSkinImage(value);
-    m_image = image;
-    if (image) image->Release();
-    return image ? S_OK : E_FAIL;
-  }
-  if (name.CompareNoCase(L"states") == 0) {
-    SetStates(ParseInt(value));
-    return S_OK;
-  }
-  if (name.CompareNoCase(L"vertical") == 0) {
-    m_vertical = ParseBool(value);
-    return S_OK;
-  }
-  if (name.CompareNoCase(L"tile") == 0) {
-    m_tile = ParseBool(value);
-    return S_OK;
-  }
-  if (name.CompareNoCase(L"filterLevel") == 0) {
-    if (value.CompareNoCase(L"low") == 0) m_filter = kLow_FilterLevel;
-    else if (value.CompareNoCase(L"medium") == 0) m_filter = kMedium_FilterLevel;
-    else if (value.CompareNoCase(L"high") == 0) m_filter = kHigh_FilterLevel;
-    else if (value.CompareNoCase(L"none") == 0) m_filter = kNone_FilterLevel;
-    else m_filter = ParseInt(value);
-    return S_OK;
-  }
-  if (name.CompareNoCase(L"scale") == 0) {
-    HRESULT hr = ISkinObj::SetAttribute(name, value, loading);
-    m_imageScale = m_scale;
-    return hr;
-  }
-  if (name.CompareNoCase(L"alpha") == 0 || name.CompareNoCase(L"enableColorize") == 0 ||
-      name.CompareNoCase(L"autoColorize") == 0 || name.CompareNoCase(L"enableScale") == 0)
-    return S_FALSE;
-  return ISkinObj::SetAttribute(name, value, loading);
+HRESULT SSkinImgList::OnAttrSrc(const SStringW& value, BOOL) {
+  IBitmap* image = LoadSkinImage(value);
+  m_image = image;
+  if (image) image->Release();
+  return image ? S_OK : E_FAIL;
+}
+
+HRESULT SSkinImgList::OnAttrStates(const SStringW& value, BOOL) {
+  SetStates(ParseInt(value));
+  return S_OK;
+}
+
+HRESULT SSkinImgList::OnAttrFilterLevel(const SStringW& value, BOOL) {
+  if (value.CompareNoCase(L"low") == 0) m_filter = kLow_FilterLevel;
+  else if (value.CompareNoCase(L"medium") == 0) m_filter = kMedium_FilterLevel;
+  else if (value.CompareNoCase(L"high") == 0) m_filter = kHigh_FilterLevel;
+  else if (value.CompareNoCase(L"none") == 0) m_filter = kNone_FilterLevel;
+  else m_filter = ParseInt(value);
+  return S_OK;
+}
+
+// The image is drawn for the skin's own scale.
+HRESULT SSkinImgList::OnAttrImageScale(const SStringW& value, BOOL loading) {
+  HRESULT hr = OnAttrScale(value, loading);
+  m_imageScale = m_scale;
+  return hr;
 }
 
 CRect SSkinImgList::FrameRect(int index) const {
@@ -143,31 +126,14 @@ ISkinObj* SSkinImgList::Scale(int scale) {
   return copy;
 }
 
-HRESULT SSkinImgFrame::SetAttribute(const SStringW& name, const SStringW& value, BOOL loading) {
-  if (name.CompareNoCase(L"margin") == 0) {
-    m_margin = ParseRect(value);
-    return S_OK;
-  }
-  if (name.CompareNoCase(L"margin-x") == 0 || name.CompareNoCase(L"marginX") == 0) {
-    m_margin.left = m_margin.right = ParseInt(value);
-    return S_OK;
-  }
-  if (name.CompareNoCase(L"margin-y") == 0 || name.CompareNoCase(L"marginY") == 0) {
-    m_margin.top = m_margin.bottom = ParseInt(value);
-    return S_OK;
-  }
-  struct Side {
-    const wchar_t* name;
-    LONG RECT::*member;
-  };
-  static const Side kSides[] = {{L"left", &RECT::left}, {L"top", &RECT::top}, {L"right", &RECT::right}, {L"bottom", &RECT::bottom}};
-  for (const Side& side : kSides) {
-    if (name.CompareNoCase(side.name) == 0) {
-      m_margin.*side.member = ParseInt(value);
-      return S_OK;
-    }
-  }
-  return SSkinImgList::SetAttribute(name, value, loading);
+HRESULT SSkinImgFrame::OnAttrMarginX(const SStringW& value, BOOL) {
+  m_margin.left = m_margin.right = ParseInt(value);
+  return S_OK;
+}
+
+HRESULT SSkinImgFrame::OnAttrMarginY(const SStringW& value, BOOL) {
+  m_margin.top = m_margin.bottom = ParseInt(value);
+  return S_OK;
 }
 
 void SSkinImgFrame::DrawFrame(IRenderTarget* rt, LPCRECT rect, const CRect& src, BYTE alpha) {
@@ -205,30 +171,6 @@ SSkinColorRect::SSkinColorRect() {
   for (auto& c : m_colors) c = CR_INVALID;
 }
 
-HRESULT SSkinColorRect::SetAttribute(const SStringW& name, const SStringW& value, BOOL loading) {
-  static const wchar_t* const kNames[4][2] = {{L"normal", L"colorNormal"}, {L"hover", L"colorHover"},
-                                              {L"pushdown", L"colorPushdown"}, {L"disable", L"colorDisable"}};
-  for (int i = 0; i < 4; ++i) {
-    if (name.CompareNoCase(kNames[i][0]) == 0 || name.CompareNoCase(kNames[i][1]) == 0) {
-      m_colors[i] = ParseColor(value);
-      return S_OK;
-    }
-  }
-  if (name.CompareNoCase(L"border") == 0 || name.CompareNoCase(L"colorBorder") == 0) {
-    m_border = ParseColor(value);
-    return S_OK;
-  }
-  if (name.CompareNoCase(L"borderWidth") == 0) {
-    m_borderWidth = ParseInt(value);
-    return S_OK;
-  }
-  if (name.CompareNoCase(L"round") == 0 || name.CompareNoCase(L"corner") == 0 || name.CompareNoCase(L"radius") == 0) {
-    m_radius = ParsePoint(value);
-    return S_OK;
-  }
-  return ISkinObj::SetAttribute(name, value, loading);
-}
-
 void SSkinColorRect::DrawByIndex(IRenderTarget* rt, LPCRECT rect, int index, BYTE alpha) {
   if (!rt || !rect) return;
   COLORREF cr = m_colors[index & 3] != CR_INVALID ? m_colors[index & 3] : m_colors[0];
@@ -263,14 +205,6 @@ ISkinObj* SSkinColorRect::Scale(int scale) {
   copy->m_name = m_name;
   copy->m_scale = scale;
   return copy;
-}
-
-HRESULT SSkinScrollbar::SetAttribute(const SStringW& name, const SStringW& value, BOOL loading) {
-  if (name.CompareNoCase(L"size") == 0 || name.CompareNoCase(L"idealSize") == 0) {
-    m_ideal = ParseInt(value);
-    return S_OK;
-  }
-  return SSkinImgFrame::SetAttribute(name, value, loading);
 }
 
 void SSkinScrollbar::DrawByIndex(IRenderTarget* rt, LPCRECT rect, int index, BYTE alpha) {

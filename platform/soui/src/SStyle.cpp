@@ -65,83 +65,40 @@ HRESULT SwndStyle::SetAttribute(const SStringW& name, const SStringW& value, BOO
     m_fonts[state] = nullptr;
     return S_OK;
   }
-  if (name.CompareNoCase(L"class") == 0) {
-    m_strClass = value;
-    return S_FALSE;
-  }
-  if (name.CompareNoCase(L"colorBorder") == 0) {
-    m_crBorder = ParseColor(value);
-    return S_OK;
-  }
-  if (name.CompareNoCase(L"padding") == 0 || name.CompareNoCase(L"inset") == 0) {
-    m_padding.parseString(value);
-    return S_OK;
-  }
-  struct Side {
-    const wchar_t* name;
-    SLayoutSize SLayoutRect::*member;
-  };
-  static const Side kPaddingSides[] = {{L"padding_left", &SLayoutRect::left}, {L"padding_top", &SLayoutRect::top},
-                                       {L"padding_right", &SLayoutRect::right}, {L"padding_bottom", &SLayoutRect::bottom}};
-  for (const Side& side : kPaddingSides) {
-    if (name.CompareNoCase(side.name) == 0) {
-      m_padding.*side.member = SLayoutSize::fromString(ResolveNamedDim(value));
-      return S_OK;
-    }
-  }
-  if (name.CompareNoCase(L"margin") == 0) {
-    m_margin.parseString(value);
-    return S_OK;
-  }
-  if (name.CompareNoCase(L"align") == 0) {
-    if (value.CompareNoCase(L"center") == 0) m_align = DT_CENTER;
-    else if (value.CompareNoCase(L"right") == 0) m_align = DT_RIGHT;
-    else m_align = DT_LEFT;
-    m_alignSet = true;
-    return S_OK;
-  }
-  if (name.CompareNoCase(L"valign") == 0) {
-    if (value.CompareNoCase(L"top") == 0) m_valign = DT_TOP;
-    else if (value.CompareNoCase(L"bottom") == 0) m_valign = DT_BOTTOM;
-    else m_valign = DT_VCENTER;
-    return S_OK;
-  }
-  if (name.CompareNoCase(L"dotted") == 0) {
-    m_bDotted = ParseBool(value);
-    return S_OK;
-  }
-  if (name.CompareNoCase(L"wordBreak") == 0) {
-    m_bWordBreak = ParseBool(value);
-    return S_OK;
-  }
-  if (name.CompareNoCase(L"multiLines") == 0) {
-    m_bMultiLines = ParseBool(value);
-    return S_OK;
-  }
-  if (name.CompareNoCase(L"round") == 0) {
-    SStringW parts[2];
-    int n = SplitString(value, L',', parts, 2);
-    m_roundX = SLayoutSize::fromString(n > 0 ? parts[0] : SStringW(L"0"));
-    m_roundY = n > 1 ? SLayoutSize::fromString(parts[1]) : m_roundX;
-    return S_OK;
-  }
-  if (name.CompareNoCase(L"cursor") == 0) {
-    m_strCursor = value;
-    return S_FALSE;
-  }
-  if (name.CompareNoCase(L"alpha") == 0) {
-    m_byAlpha = static_cast<BYTE>(ParseInt(value));
-    return S_OK;
-  }
-  if (name.CompareNoCase(L"trackMouseEvent") == 0) {
-    m_bTrackMouseEvent = ParseBool(value);
-    return S_FALSE;
-  }
-  if (name.CompareNoCase(L"bkgndBlend") == 0) {
-    m_bBkgndBlend = ParseBool(value);
-    return S_OK;
-  }
-  return E_NOTIMPL;
+  return SetStateless(name, value, loading);
+}
+
+HRESULT SwndStyle::OnAttrPadding(const SStringW& value, BOOL) {
+  m_padding.parseString(value);
+  return S_OK;
+}
+
+HRESULT SwndStyle::OnAttrMargin(const SStringW& value, BOOL) {
+  m_margin.parseString(value);
+  return S_OK;
+}
+
+HRESULT SwndStyle::OnAttrAlign(const SStringW& value, BOOL) {
+  if (value.CompareNoCase(L"center") == 0) m_align = DT_CENTER;
+  else if (value.CompareNoCase(L"right") == 0) m_align = DT_RIGHT;
+  else m_align = DT_LEFT;
+  m_alignSet = true;
+  return S_OK;
+}
+
+HRESULT SwndStyle::OnAttrVAlign(const SStringW& value, BOOL) {
+  if (value.CompareNoCase(L"top") == 0) m_valign = DT_TOP;
+  else if (value.CompareNoCase(L"bottom") == 0) m_valign = DT_BOTTOM;
+  else m_valign = DT_VCENTER;
+  return S_OK;
+}
+
+HRESULT SwndStyle::OnAttrRound(const SStringW& value, BOOL) {
+  SStringW parts[2];
+  int n = SplitString(value, L',', parts, 2);
+  m_roundX = SLayoutSize::fromString(n > 0 ? parts[0] : SStringW(L"0"));
+  m_roundY = n > 1 ? SLayoutSize::fromString(parts[1]) : m_roundX;
+  return S_OK;
 }
 
 UINT SwndStyle::GetTextAlign() const {

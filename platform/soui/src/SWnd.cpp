@@ -277,151 +277,109 @@ SWindow* SWindow::CreateChildren(const wchar_t* xml) {
 
 // --- attributes ---
 
-HRESULT SWindow::OnAttrLayout(const SStringW& name, const SStringW& value) {
-  if (name.CompareNoCase(L"pos") == 0) {
-    SStringW parts[4];
-    int n = SplitString(value, L',', parts, 4);
-    m_nPosCount = (n >= 4) ? 4 : (n >= 2 ? 2 : 0);
-    for (int i = 0; i < m_nPosCount; ++i) m_pos[i].Parse(parts[i]);
-    return S_OK;
-  }
-  if (name.CompareNoCase(L"offset") == 0) {
-    SStringW parts[2];
-    int n = SplitString(value, L',', parts, 2);
-    m_offsetX = n > 0 ? ParseFloat(parts[0]) : 0;
-    m_offsetY = n > 1 ? ParseFloat(parts[1]) : 0;
-    return S_OK;
-  }
-  if (name.CompareNoCase(L"size") == 0) {
-    SStringW parts[2];
-    int n = SplitString(value, L',', parts, 2);
-    if (n > 0) m_width = SLayoutSize::fromString(ResolveNamedDim(parts[0]));
-    if (n > 1) m_height = SLayoutSize::fromString(ResolveNamedDim(parts[1]));
-    return S_OK;
-  }
-  if (name.CompareNoCase(L"width") == 0) {
-    m_width = SLayoutSize::fromString(ResolveNamedDim(value));
-    return S_OK;
-  }
-  if (name.CompareNoCase(L"height") == 0) {
-    m_height = SLayoutSize::fromString(ResolveNamedDim(value));
-    return S_OK;
-  }
-  if (name.CompareNoCase(L"weight") == 0) {
-    m_weight = ParseFloat(value);
-    return S_OK;
-  }
-  if (name.CompareNoCase(L"layout_gravity") == 0) {
-    m_layoutGravity = SLayoutEngine::ParseGravity(value);
-    return S_OK;
-  }
-  if (name.CompareNoCase(L"gravity") == 0) {
-    m_gravity = SLayoutEngine::ParseGravity(value);
-    return S_OK;
-  }
-  if (name.CompareNoCase(L"extend") == 0) {
-    m_extend.parseString(value);
-    return S_OK;
-  }
-  struct Side {
-    const wchar_t* name;
-    SLayoutSize SLayoutRect::*member;
-  };
-  static const Side kSides[] = {{L"extend_left", &SLayoutRect::left}, {L"extend_top", &SLayoutRect::top},
-                                {L"extend_right", &SLayoutRect::right}, {L"extend_bottom", &SLayoutRect::bottom}};
-  for (const Side& side : kSides) {
-    if (name.CompareNoCase(side.name) == 0) {
-      m_extend.*side.member = SLayoutSize::fromString(ResolveNamedDim(value));
-      return S_OK;
-    }
-  }
-  if (name.CompareNoCase(L"interval") == 0) {
-    m_interval = SLayoutSize::fromString(ResolveNamedDim(value));
-    return S_OK;
-  }
-  if (name.CompareNoCase(L"maxWidth") == 0) {
-    m_maxWidth = SLayoutSize::fromString(ResolveNamedDim(value));
-    return S_OK;
-  }
-  if (name.CompareNoCase(L"maxHeight") == 0) {
-    m_maxHeight = SLayoutSize::fromString(ResolveNamedDim(value));
-    return S_OK;
-  }
-  if (name.CompareNoCase(L"layout") == 0) {
-    if (value.CompareNoCase(L"vbox") == 0 || value.CompareNoCase(L"vert") == 0) m_layoutType = Layout_VBox;
-    else if (value.CompareNoCase(L"hbox") == 0 || value.CompareNoCase(L"horz") == 0) m_layoutType = Layout_HBox;
-    else m_layoutType = Layout_Anchor;
-    return S_OK;
-  }
-  return E_NOTIMPL;
+HRESULT SWindow::OnAttrPos(const SStringW& value, BOOL) {
+  SStringW parts[4];
+  int n = SplitString(value, L',', parts, 4);
+  m_nPosCount = (n >= 4) ? 4 : (n >= 2 ? 2 : 0);
+  for (int i = 0; i < m_nPosCount; ++i) m_pos[i].Parse(parts[i]);
+  return S_OK;
+}
+
+HRESULT SWindow::OnAttrOffset(const SStringW& value, BOOL) {
+  SStringW parts[2];
+  int n = SplitString(value, L',', parts, 2);
+  m_offsetX = n > 0 ? ParseFloat(parts[0]) : 0;
+  m_offsetY = n > 1 ? ParseFloat(parts[1]) : 0;
+  return S_OK;
+}
+
+HRESULT SWindow::OnAttrSize(const SStringW& value, BOOL) {
+  SStringW parts[2];
+  int n = SplitString(value, L',', parts, 2);
+  if (n > 0) m_width = SLayoutSize::fromString(ResolveNamedDim(parts[0]));
+  if (n > 1) m_height = SLayoutSize::fromString(ResolveNamedDim(parts[1]));
+  return S_OK;
+}
+
+HRESULT SWindow::OnAttrLayoutGravity(const SStringW& value, BOOL) {
+  m_layoutGravity = SLayoutEngine::ParseGravity(value);
+  return S_OK;
+}
+
+HRESULT SWindow::OnAttrGravity(const SStringW& value, BOOL) {
+  m_gravity = SLayoutEngine::ParseGravity(value);
+  return S_OK;
+}
+
+HRESULT SWindow::OnAttrExtend(const SStringW& value, BOOL) {
+  m_extend.parseString(value);
+  return S_OK;
+}
+
+HRESULT SWindow::OnAttrLayoutType(const SStringW& value, BOOL) {
+  if (value.CompareNoCase(L"vbox") == 0 || value.CompareNoCase(L"vert") == 0) m_layoutType = Layout_VBox;
+  else if (value.CompareNoCase(L"hbox") == 0 || value.CompareNoCase(L"horz") == 0) m_layoutType = Layout_HBox;
+  else m_layoutType = Layout_Anchor;
+  return S_OK;
+}
+
+HRESULT SWindow::OnAttrText(const SStringW& value, BOOL loading) {
+  m_strText.SetText(ResolveNamedString(value));
+  if (!loading) RequestRelayout();
+  return S_OK;
+}
+
+HRESULT SWindow::OnAttrToolTip(const SStringW& value, BOOL) {
+  m_strToolTipText.SetText(ResolveNamedString(value));
+  return S_FALSE;
+}
+
+HRESULT SWindow::OnAttrVisible(const SStringW& value, BOOL loading) {
+  SetVisible(ParseBool(value), !loading);
+  return S_FALSE;
+}
+
+HRESULT SWindow::OnAttrEnable(const SStringW& value, BOOL loading) {
+  EnableWindow(ParseBool(value), !loading);
+  return S_FALSE;
+}
+
+HRESULT SWindow::OnAttrDisable(const SStringW& value, BOOL loading) {
+  EnableWindow(!ParseBool(value), !loading);
+  return S_FALSE;
+}
+
+HRESULT SWindow::OnAttrSkin(const SStringW& value, BOOL) {
+  m_strBgSkin = value;
+  m_pBgSkin = GETSKIN(value, GetScale());
+  return S_OK;
+}
+
+HRESULT SWindow::OnAttrNcSkin(const SStringW& value, BOOL) {
+  m_strNcSkin = value;
+  m_pNcSkin = GETSKIN(value, GetScale());
+  return S_OK;
+}
+
+// A class given later applies its attributes then; while loading, the merged attributes of
+// the element already hold the class's, and the style records the name.
+HRESULT SWindow::OnAttrClass(const SStringW& value, BOOL loading) {
+  if (loading) return E_NOTIMPL;
+  m_style.SetAttribute(L"class", value, loading);
+  pugi::xml_node style = SStylePoolMgr::GetStyle(value);
+  for (pugi::xml_attribute a = style.first_attribute(); a; a = a.next_attribute())
+    if (SStringW(XmlW(a.name())).CompareNoCase(L"name") != 0) SetAttribute(XmlW(a.name()), XmlW(a.value()), FALSE);
+  return S_OK;
 }
 
 HRESULT SWindow::SetAttribute(const SStringW& name, const SStringW& value, BOOL loading) {
-  HRESULT hr = OnAttrLayout(name, value);
+  HRESULT hr = SetLayoutAttribute(name, value, loading);
   if (hr != E_NOTIMPL) {
     if (!loading) RequestRelayout();
     return hr;
   }
-  hr = E_NOTIMPL;
-  if (name.CompareNoCase(L"id") == 0) {
-    m_nID = ParseInt(value);
-    hr = S_FALSE;
-  } else if (name.CompareNoCase(L"name") == 0) {
-    m_strName = value;
-    hr = S_FALSE;
-  } else if (name.CompareNoCase(L"text") == 0) {
-    m_strText.SetText(ResolveNamedString(value));
-    if (!loading) RequestRelayout();
-    hr = S_OK;
-  } else if (name.CompareNoCase(L"tip") == 0 || name.CompareNoCase(L"toolTip") == 0) {
-    m_strToolTipText.SetText(ResolveNamedString(value));
-    hr = S_FALSE;
-  } else if (name.CompareNoCase(L"visible") == 0 || name.CompareNoCase(L"show") == 0) {
-    SetVisible(ParseBool(value), !loading);
-    hr = S_FALSE;
-  } else if (name.CompareNoCase(L"enable") == 0) {
-    EnableWindow(ParseBool(value), !loading);
-    hr = S_FALSE;
-  } else if (name.CompareNoCase(L"disable") == 0 || name.CompareNoCase(L"disabled") == 0) {
-    EnableWindow(!ParseBool(value), !loading);
-    hr = S_FALSE;
-  } else if (name.CompareNoCase(L"focusable") == 0) {
-    m_bFocusable = ParseBool(value);
-    hr = S_FALSE;
-  } else if (name.CompareNoCase(L"msgTransparent") == 0) {
-    m_bMsgTransparent = ParseBool(value);
-    hr = S_FALSE;
-  } else if (name.CompareNoCase(L"clipClient") == 0) {
-    m_bClipClient = ParseBool(value);
-    hr = S_OK;
-  } else if (name.CompareNoCase(L"drawFocusRect") == 0) {
-    m_bDrawFocusRect = ParseBool(value);
-    hr = S_OK;
-  } else if (name.CompareNoCase(L"data") == 0) {
-    m_uData = static_cast<ULONG_PTR>(ParseInt(value));
-    hr = S_FALSE;
-  } else if (name.CompareNoCase(L"skin") == 0) {
-    m_strBgSkin = value;
-    m_pBgSkin = GETSKIN(value, GetScale());
-    hr = S_OK;
-  } else if (name.CompareNoCase(L"ncskin") == 0) {
-    m_strNcSkin = value;
-    m_pNcSkin = GETSKIN(value, GetScale());
-    hr = S_OK;
-  } else if (name.CompareNoCase(L"trCtx") == 0) {
-    m_strTrCtx = value;
-    hr = S_FALSE;
-  } else if (name.CompareNoCase(L"class") == 0 && !loading) {
-    // A class given later applies its attributes then.
-    m_style.SetAttribute(name, value, loading);
-    pugi::xml_node style = SStylePoolMgr::GetStyle(value);
-    for (pugi::xml_attribute a = style.first_attribute(); a; a = a.next_attribute())
-      if (SStringW(XmlW(a.name())).CompareNoCase(L"name") != 0) SetAttribute(XmlW(a.name()), XmlW(a.value()), FALSE);
-    hr = S_OK;
-  } else if (name.CompareNoCase(L"animateTime") == 0 || name.CompareNoCase(L"cache") == 0 ||
-             name.CompareNoCase(L"float") == 0 || name.CompareNoCase(L"sep") == 0) {
-    hr = S_FALSE;  // no animation and no off-screen cache here
-  } else {
+  hr = SetWindowAttribute(name, value, loading);
+  if (hr == E_NOTIMPL) {
     hr = m_style.SetAttribute(name, value, loading);
     if (hr != E_NOTIMPL && !loading &&
         (name.CompareNoCase(L"font") == 0 || name.CompareNoCase(L"padding") == 0 || name.CompareNoCase(L"margin") == 0))

@@ -1,3 +1,5 @@
+// File handles and their I/O, file and folder operations, and the C library's wide-name
+// calls. Finding files is in file_find.cpp, path queries in file_path.cpp.
 #include "win/codepage.h"
 #include "win/file.h"
 
@@ -10,9 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
-#include <dirent.h>
 #include <fcntl.h>
-#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,128 +40,9 @@ class FileObject final : public winlayer::IoObject {
   bool deleteOnClose_;
 };
 
-// Nonexistent folder on the way: Windows tells "path not found" apart from "file not found".
-DWORD MissingError(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos || slash == 0) return ERROR_FILE_NOT_FOUND;
-  struct stat st;
-  std::string parent = path.substr(0, slash);
-  if (::stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
-  return ERROR_FILE_NOT_FOUND;
-}
-
-void SetErrorForPath(const std::string& path) {
-  int err = errno;
-  if (err == ENOENT || err == ENOTDIR) {
-    SetLastError(MissingError(path));
-  } else {
-    SetLastError(WinErrorFromErrno(err));
-  }
-}
-
-std::string Utf8OrEmpty(LPCWSTR name) { return name ? PathToUtf8(name) : std::string(); }
-
 std::string NameOf(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-void ToFileTime(const struct timespec& ts, FILETIME& ft) {
-  // 100 ns units since 1601-01-01.
-  const int64_t kEpochDiff = 11644473600LL;
-  int64_t value = (static_cast<int64_t>(ts.tv_sec) + kEpochDiff) * 10000000LL + ts.tv_nsec / 100;
-  if (value < 0) value = 0;
-  ft.dwLowDateTime = static_cast<DWORD>(value & 0xFFFFFFFF);
-  ft.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(value) >> 32);
-}
-
-// Windows wildcard match without regard to case: "*" any run, "?" one character.
-bool WildMatch(const wchar_t* pat, const wchar_t* name) {
-  const wchar_t* star = nullptr;
-  const wchar_t* resume = nullptr;
-  while (*name) {
-    if (*pat == L'*') {
-      star = pat++;
-      resume = name;
-    } else if (*pat == L'?' || (*pat && WinCharToLower(*pat) == WinCharToLower(*name))) {
-      ++pat;
-      ++name;
-    } else if (star) {
-      pat = star + 1;
-      name = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (*pat == L'*') ++pat;
-  return *pat == 0;
-}
-
-bool PatternMatches(const std::wstring& pattern, const std::wstring& name) {
-  // "*.*" means every name on Windows, also those without a dot.
-  if (pattern == L"*.*" || pattern == L"*") return true;
-  // A trailing "." in a pattern matches names without an extension ("*." ).
-  if (pattern.size() > 1 && pattern.back() == L'.' && name.find(L'.') == std::wstring::npos) {
-    std::wstring trimmed = pattern.substr(0, pattern.size() - 1);
-    if (WildMatch(trimmed.c_str(), name.c_str())) return true;
-  }
-  return WildMatch(pattern.c_str(), name.c_str());
-}
-
-class FindObject final : public winlayer::KernelObject {
- public:
-  std::vector<WIN32_FIND_DATAW> entries;
-  size_t next = 0;
-};
-
-bool FillFindData(const std::string& folder, const std::string& name, WIN32_FIND_DATAW& data) {
-  std::memset(&data, 0, sizeof(data));
-  std::string full = folder.empty() ? name : (folder.back() == '/' ? folder + name : folder + "/" + name);
-  struct stat st;
-  if (::stat(full.c_str(), &st) != 0 && ::lstat(full.c_str(), &st) != 0) return false;
-  std::wstring wname = PathFromUtf8(name);
-  if (wname.size() >= MAX_PATH) return false;
-  data.dwFileAttributes = winlayer::AttributesOf(full, name);
-  ToFileTime(st.st_ctim, data.ftCreationTime);
-  ToFileTime(st.st_atim, data.ftLastAccessTime);
-  ToFileTime(st.st_mtim, data.ftLastWriteTime);
-  if (!S_ISDIR(st.st_mode)) {
-    uint64_t size = static_cast<uint64_t>(st.st_size);
-    data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
-    data.nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFF);
-  }
-  std::wmemcpy(data.cFileName, wname.c_str(), wname.size() + 1);
-  return true;
-}
-
-std::wstring LexicalFullPath(const std::wstring& name) {
-  std::wstring path = name;
-  if (path.empty() || path[0] != L'/') {
-    char buf[PATH_MAX];
-    std::wstring cwd = ::getcwd(buf, sizeof(buf)) ? PathFromUtf8(buf) : std::wstring(L"/");
-    path = cwd + L"/" + path;
-  }
-  bool leadingPair = path.size() >= 2 && path[0] == L'/' && path[1] == L'/' &&
-                     (path.size() == 2 || path[2] != L'/');
-  bool trailing = path.back() == L'/';
-  std::vector<std::wstring> parts;
-  size_t i = 0;
-  while (i < path.size()) {
-    size_t j = path.find(L'/', i);
-    if (j == std::wstring::npos) j = path.size();
-    std::wstring part = path.substr(i, j - i);
-    if (part == L"..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != L".") {
-      parts.push_back(part);
-    }
-    i = j + 1;
-  }
-  std::wstring out = leadingPair ? L"/" : L"";
-  for (const auto& part : parts) out += L"/" + part;
-  if (out.empty() || out == L"/") return leadingPair ? L"//" : L"/";
-  if (trailing) out += L"/";
-  return out;
 }
 
 }  // namespace
@@ -205,7 +86,7 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRI
     if (errno == EEXIST) {
       SetLastError(ERROR_FILE_EXISTS);
     } else {
-      SetErrorForPath(path);
+      winlayer::SetErrorForPath(path);
     }
     return INVALID_HANDLE_VALUE;
   }
@@ -326,19 +207,19 @@ BOOL SetEndOfFile(HANDLE file) {
 }
 
 DWORD GetFileAttributesW(LPCWSTR name) {
-  std::string path = Utf8OrEmpty(name);
+  std::string path = PathToUtf8(name);
   if (path.empty()) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_FILE_ATTRIBUTES;
   }
   // "a/b/" names the folder b; a trailing "/" after a file is an error on both systems.
   DWORD attrs = winlayer::AttributesOf(path, NameOf(path));
-  if (attrs == INVALID_FILE_ATTRIBUTES) SetErrorForPath(path);
+  if (attrs == INVALID_FILE_ATTRIBUTES) winlayer::SetErrorForPath(path);
   return attrs;
 }
 
 BOOL DeleteFileW(LPCWSTR name) {
-  std::string path = Utf8OrEmpty(name);
+  std::string path = PathToUtf8(name);
   struct stat st;
   if (!path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -346,7 +227,7 @@ BOOL DeleteFileW(LPCWSTR name) {
   }
   if (path.empty() || ::unlink(path.c_str()) != 0) {
     if (path.empty()) errno = ENOENT;
-    SetErrorForPath(path);
+    winlayer::SetErrorForPath(path);
     return FALSE;
   }
   return TRUE;
@@ -359,7 +240,7 @@ namespace winlayer {
 bool CopyRegularFile(const std::string& from, const std::string& to, bool failIfExists) {
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
-    SetErrorForPath(from);
+    winlayer::SetErrorForPath(from);
     return false;
   }
   struct stat st;
@@ -386,7 +267,7 @@ bool CopyRegularFile(const std::string& from, const std::string& to, bool failIf
   name.push_back(0);
   int out = ::mkostemp(name.data(), O_CLOEXEC);
   if (out < 0) {
-    SetErrorForPath(to);
+    winlayer::SetErrorForPath(to);
     ::close(in);
     return false;
   }
@@ -460,7 +341,7 @@ BOOL CopyFileW(LPCWSTR existing, LPCWSTR target, BOOL failIfExists) {
 }
 
 BOOL MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags) {
-  std::string from = Utf8OrEmpty(existing), to = Utf8OrEmpty(target);
+  std::string from = PathToUtf8(existing), to = PathToUtf8(target);
   if (from.empty() || to.empty()) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return FALSE;
@@ -476,12 +357,12 @@ BOOL MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags) {
     ::unlink(from.c_str());
     return TRUE;
   }
-  SetErrorForPath(errno == ENOENT && ::lstat(from.c_str(), &st) == 0 ? to : from);
+  winlayer::SetErrorForPath(errno == ENOENT && ::lstat(from.c_str(), &st) == 0 ? to : from);
   return FALSE;
 }
 
 BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES) {
-  std::string p = Utf8OrEmpty(path);
+  std::string p = PathToUtf8(path);
   if (p.empty()) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return FALSE;
@@ -498,7 +379,7 @@ BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES) {
 }
 
 BOOL RemoveDirectoryW(LPCWSTR path) {
-  std::string p = Utf8OrEmpty(path);
+  std::string p = PathToUtf8(path);
   struct stat st;
   if (!p.empty() && ::lstat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
     SetLastError(ERROR_DIRECTORY);
@@ -507,179 +388,10 @@ BOOL RemoveDirectoryW(LPCWSTR path) {
   if (p.empty() || ::rmdir(p.c_str()) != 0) {
     if (p.empty()) errno = ENOENT;
     if (errno == EEXIST) errno = ENOTEMPTY;
-    SetErrorForPath(p);
+    winlayer::SetErrorForPath(p);
     return FALSE;
   }
   return TRUE;
-}
-
-HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
-  if (!pattern || !*pattern || !data) {
-    SetLastError(pattern && data ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_PARAMETER);
-    return INVALID_HANDLE_VALUE;
-  }
-  std::wstring wpat = pattern;
-  size_t slash = wpat.rfind(L'/');
-  std::wstring wfolder = slash == std::wstring::npos ? L"" : wpat.substr(0, slash + 1);
-  std::wstring spec = slash == std::wstring::npos ? wpat : wpat.substr(slash + 1);
-  std::string folder = PathToUtf8(wfolder);
-  std::string open = folder.empty() ? "." : folder;
-  DIR* dir = ::opendir(open.c_str());
-  if (!dir) {
-    SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND
-                                                     : WinErrorFromErrno(errno));
-    return INVALID_HANDLE_VALUE;
-  }
-  auto find = std::make_shared<FindObject>();
-  bool wild = spec.find_first_of(L"*?") != std::wstring::npos;
-  if (spec.empty()) {
-    // "folder/" searches for nothing on Windows.
-  } else if (!wild) {
-    WIN32_FIND_DATAW entry;
-    std::string name = PathToUtf8(spec);
-    if (FillFindData(folder, name, entry)) find->entries.push_back(entry);
-  } else {
-    // "." and ".." first, as Windows lists them.
-    std::vector<std::string> names;
-    while (struct dirent* e = ::readdir(dir)) names.emplace_back(e->d_name);
-    std::stable_partition(names.begin(), names.end(),
-                          [](const std::string& n) { return n == "." || n == ".."; });
-    for (const auto& name : names) {
-      if (!PatternMatches(spec, PathFromUtf8(name))) continue;
-      WIN32_FIND_DATAW entry;
-      if (FillFindData(folder, name, entry)) find->entries.push_back(entry);
-    }
-  }
-  ::closedir(dir);
-  if (find->entries.empty()) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return INVALID_HANDLE_VALUE;
-  }
-  *data = find->entries[0];
-  find->next = 1;
-  return winlayer::RegisterKernelObject(find);
-}
-
-BOOL FindNextFileW(HANDLE handle, LPWIN32_FIND_DATAW data) {
-  auto find = winlayer::LookupKernelObjectAs<FindObject>(handle);
-  if (!find || !data) {
-    SetLastError(find ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (find->next >= find->entries.size()) {
-    SetLastError(ERROR_NO_MORE_FILES);
-    return FALSE;
-  }
-  *data = find->entries[find->next++];
-  return TRUE;
-}
-
-BOOL FindClose(HANDLE handle) {
-  if (!winlayer::LookupKernelObjectAs<FindObject>(handle)) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  return winlayer::CloseKernelObject(handle) ? TRUE : FALSE;
-}
-
-DWORD GetFullPathNameW(LPCWSTR name, DWORD size, LPWSTR buffer, LPWSTR* filePart) {
-  if (filePart) *filePart = nullptr;
-  if (!name || !*name) {
-    SetLastError(ERROR_INVALID_NAME);
-    return 0;
-  }
-  std::wstring full = LexicalFullPath(name);
-  DWORD result = winlayer::CopyOutText(full, buffer, size);
-  if (result < size && buffer && filePart && full.back() != L'/') {
-    *filePart = buffer + full.rfind(L'/') + 1;
-  }
-  return result;
-}
-
-DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer) {
-  char buf[PATH_MAX];
-  if (!::getcwd(buf, sizeof(buf))) {
-    SetLastErrorFromErrno();
-    return 0;
-  }
-  return winlayer::CopyOutText(PathFromUtf8(buf), buffer, size);
-}
-
-BOOL SetCurrentDirectoryW(LPCWSTR path) {
-  std::string p = Utf8OrEmpty(path);
-  if (p.empty() || ::chdir(p.c_str()) != 0) {
-    if (p.empty()) errno = ENOENT;
-    SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : errno == ENOTDIR ? ERROR_DIRECTORY
-                                                                            : WinErrorFromErrno(errno));
-    return FALSE;
-  }
-  return TRUE;
-}
-
-DWORD GetTempPathW(DWORD size, LPWSTR buffer) {
-  const char* env = std::getenv("TMPDIR");
-  std::string dir = (env && env[0] == '/') ? env : "/tmp";
-  if (dir.back() != '/') dir += '/';
-  return winlayer::CopyOutText(PathFromUtf8(dir), buffer, size);
-}
-
-UINT GetTempFileNameW(LPCWSTR path, LPCWSTR prefix, UINT unique, LPWSTR tempFile) {
-  if (!path || !tempFile) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  std::wstring folder = path;
-  if (!folder.empty() && folder.back() != L'/') folder += L'/';
-  std::wstring pre = prefix ? std::wstring(prefix).substr(0, 3) : std::wstring();
-  auto form = [&](UINT number) {
-    wchar_t hex[8];
-    std::swprintf(hex, 8, L"%X", number & 0xFFFF);
-    return folder + pre + hex + L".tmp";
-  };
-  if (unique != 0) {
-    std::wstring name = form(unique);
-    if (name.size() >= MAX_PATH) {
-      SetLastError(ERROR_BUFFER_OVERFLOW);
-      return 0;
-    }
-    std::wmemcpy(tempFile, name.c_str(), name.size() + 1);
-    return unique & 0xFFFF;
-  }
-  std::random_device rd;
-  UINT start = (rd() & 0xFFFF) | 1;
-  for (UINT i = 0; i < 0xFFFF; ++i) {
-    UINT number = ((start + i - 1) % 0xFFFF) + 1;
-    std::wstring name = form(number);
-    if (name.size() >= MAX_PATH) {
-      SetLastError(ERROR_BUFFER_OVERFLOW);
-      return 0;
-    }
-    std::string utf8 = PathToUtf8(name);
-    int fd = ::open(utf8.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      ::close(fd);
-      std::wmemcpy(tempFile, name.c_str(), name.size() + 1);
-      return number;
-    }
-    if (errno != EEXIST) {
-      SetErrorForPath(utf8);
-      if (GetLastError() == ERROR_FILE_NOT_FOUND) SetLastError(ERROR_DIRECTORY);
-      return 0;
-    }
-  }
-  SetLastError(ERROR_FILE_EXISTS);
-  return 0;
-}
-
-DWORD GetLongPathNameW(LPCWSTR shortPath, LPWSTR longPath, DWORD size) {
-  std::string p = Utf8OrEmpty(shortPath);
-  struct stat st;
-  if (p.empty() || ::lstat(p.c_str(), &st) != 0) {
-    if (p.empty()) errno = ENOENT;
-    SetErrorForPath(p);
-    return 0;
-  }
-  return winlayer::CopyOutText(shortPath, longPath, size);
 }
 
 FILE* _wfopen(const wchar_t* name, const wchar_t* mode) {
@@ -735,7 +447,7 @@ errno_t _wfopen_s(FILE** file, const wchar_t* name, const wchar_t* mode) {
 }
 
 int _wremove(const wchar_t* name) {
-  std::string p = Utf8OrEmpty(name);
+  std::string p = PathToUtf8(name);
   struct stat st;
   if (!p.empty() && ::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     errno = EACCES;  // the C run-time of Windows removes files only
@@ -745,24 +457,24 @@ int _wremove(const wchar_t* name) {
 }
 
 int _wrename(const wchar_t* oldName, const wchar_t* newName) {
-  std::string to = Utf8OrEmpty(newName);
+  std::string to = PathToUtf8(newName);
   struct stat st;
   if (::lstat(to.c_str(), &st) == 0) {
     errno = EACCES;  // Windows never replaces with rename
     return -1;
   }
-  return ::rename(Utf8OrEmpty(oldName).c_str(), to.c_str());
+  return ::rename(PathToUtf8(oldName).c_str(), to.c_str());
 }
 
-int _wmkdir(const wchar_t* path) { return ::mkdir(Utf8OrEmpty(path).c_str(), 0777); }
+int _wmkdir(const wchar_t* path) { return ::mkdir(PathToUtf8(path).c_str(), 0777); }
 
-int _wrmdir(const wchar_t* path) { return ::rmdir(Utf8OrEmpty(path).c_str()); }
+int _wrmdir(const wchar_t* path) { return ::rmdir(PathToUtf8(path).c_str()); }
 
 int _waccess(const wchar_t* path, int mode) {
   int how = F_OK;
   if (mode & 2) how |= W_OK;
   if (mode & 4) how |= R_OK;
-  return ::access(Utf8OrEmpty(path).c_str(), how);
+  return ::access(PathToUtf8(path).c_str(), how);
 }
 
 int _wstat64(const wchar_t* path, struct _stat64* status) {
@@ -771,7 +483,7 @@ int _wstat64(const wchar_t* path, struct _stat64* status) {
     errno = EINVAL;
     return -1;
   }
-  if (::stat(Utf8OrEmpty(path).c_str(), &st) != 0) return -1;
+  if (::stat(PathToUtf8(path).c_str(), &st) != 0) return -1;
   std::memset(status, 0, sizeof(*status));
   status->st_mode = static_cast<unsigned short>(
       (S_ISDIR(st.st_mode) ? _S_IFDIR : S_ISREG(st.st_mode) ? _S_IFREG : 0) |

@@ -30,6 +30,29 @@ DWORD CopyOutText(const std::wstring& text, LPWSTR buffer, DWORD size) {
   return static_cast<DWORD>(text.size());
 }
 
+// Nonexistent folder on the way: Windows tells "path not found" apart from "file not found".
+namespace {
+
+DWORD MissingError(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return ERROR_FILE_NOT_FOUND;
+  struct stat st;
+  std::string parent = path.substr(0, slash);
+  if (::stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
+  return ERROR_FILE_NOT_FOUND;
+}
+
+}  // namespace
+
+void SetErrorForPath(const std::string& path) {
+  int err = errno;
+  if (err == ENOENT || err == ENOTDIR) {
+    SetLastError(MissingError(path));
+  } else {
+    SetLastError(WinErrorFromErrno(err));
+  }
+}
+
 std::string HomeDirUtf8() {
   const char* home = std::getenv("HOME");
   if (home && *home) return home;

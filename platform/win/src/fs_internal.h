@@ -18,6 +18,10 @@ std::wstring PathFromUtf8(const std::string& path);
 // the terminator when it fits, else the size needed with the terminator (nothing written).
 DWORD CopyOutText(const std::wstring& text, LPWSTR buffer, DWORD size);
 
+// Sets the last error for a failed call on a path from errno; a missing folder on the way
+// gives "path not found", as Windows tells it apart from "file not found".
+void SetErrorForPath(const std::string& path);
+
 // The user's home folder: $HOME, else the password database.
 std::string HomeDirUtf8();
 

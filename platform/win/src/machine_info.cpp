@@ -1,6 +1,5 @@
 #include "machine_info.h"
 
-#include "win/codepage.h"
 #include "win/sysinfo.h"
 
 #include <sys/utsname.h>
@@ -130,26 +129,6 @@ bool OsPrettyName(std::string& name) {
     return PrettyNameFromFile(*path, name);
   return PrettyNameFromFile("/etc/os-release", name) ||
          PrettyNameFromFile("/usr/lib/os-release", name);
-}
-
-std::wstring WideFromUtf8(std::string_view text) {
-  if (text.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0)
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
-
-std::string Utf8FromWide(std::wstring_view text) {
-  if (text.empty()) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                              nullptr, nullptr);
-  std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0)
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
-                        nullptr, nullptr);
-  return out;
 }
 
 }  // namespace winlayer

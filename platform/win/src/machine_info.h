@@ -2,6 +2,7 @@
 // What the layer knows about the machine: kernel version, processor and distribution name.
 // Shared by the registry's machine values and the system information calls. Private.
 
+#include "utf8.h"
 #include "win/types.h"
 
 #include <string>
@@ -27,9 +28,5 @@ WORD ProcessorArchitectureOf(std::string_view machine);
 // PRETTY_NAME of os-release (/etc/os-release, else /usr/lib/os-release), quotes and
 // escapes removed. False when no file can be read or it names none.
 bool OsPrettyName(std::string& name);
-
-// UTF-8 <-> wide through the code-page layer. Malformed input becomes U+FFFD.
-std::wstring WideFromUtf8(std::string_view text);
-std::string Utf8FromWide(std::wstring_view text);
 
 }  // namespace winlayer

@@ -1,6 +1,6 @@
 // The message box: the window layer's real box when a GUI application runs on this thread;
 // otherwise the text goes to standard error so that nothing a user should see is lost.
-#include "win/codepage.h"
+#include "utf8.h"
 #include "win/misc.h"
 
 #include <cstdio>
@@ -9,25 +9,8 @@
 
 namespace {
 
-std::string ToUtf8(LPCWSTR text) {
-  if (text == nullptr || *text == 0) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return {};
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
-  out.resize(static_cast<size_t>(n - 1));
-  return out;
-}
-
-std::wstring FromUtf8(LPCSTR text) {
-  if (text == nullptr || *text == 0) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-  if (n <= 0) return {};
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text, -1, out.data(), n);
-  out.resize(static_cast<size_t>(n - 1));
-  return out;
-}
+std::string ToUtf8(LPCWSTR text) { return text == nullptr ? std::string() : winlayer::Utf8FromWide(text); }
+std::wstring FromUtf8(LPCSTR text) { return text == nullptr ? std::wstring() : winlayer::WideFromUtf8(text); }
 
 int WriteBox(const std::string& text, const std::string& caption) {
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());

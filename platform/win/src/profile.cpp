@@ -1,5 +1,6 @@
 #include "win/profile.h"
 
+#include "utf8.h"
 #include "win/codepage.h"
 #include "win/error.h"
 
@@ -34,23 +35,8 @@ struct IniDocument {
   std::vector<std::wstring> lines;
 };
 
-std::string ToUtf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                  nullptr, nullptr);
-  std::string out(static_cast<size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), bytes, nullptr,
-                      nullptr);
-  return out;
-}
-
-std::wstring FromUtf8(const char* bytes, size_t length) {
-  if (length == 0) return {};
-  int chars = MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(length), nullptr, 0);
-  std::wstring out(static_cast<size_t>(chars), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(length), out.data(), chars);
-  return out;
-}
+std::string ToUtf8(const std::wstring& text) { return winlayer::Utf8FromWide(text); }
+std::wstring FromUtf8(const char* bytes, size_t length) { return winlayer::WideFromUtf8(bytes, length); }
 
 std::wstring FromUtf16Le(const unsigned char* bytes, size_t length) {
   std::wstring out;

@@ -1,6 +1,6 @@
 #include "win/wformat.h"
 
-#include "win/codepage.h"
+#include "utf8.h"
 
 #include <locale.h>
 
@@ -64,21 +64,8 @@ size_t BoundedUtf8Length(const char* text, size_t max) {
   return n - (lead - 1) < need ? lead - 1 : n;
 }
 
-std::wstring Widen(const char* text, size_t size) {
-  if (size == 0) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(size), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(size), out.data(), n);
-  return out;
-}
-
-std::string Narrow(const wchar_t* text, size_t size) {
-  if (size == 0) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(size), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(size), out.data(), n, nullptr, nullptr);
-  return out;
-}
+std::wstring Widen(const char* text, size_t size) { return winlayer::WideFromUtf8(text, size); }
+std::string Narrow(const wchar_t* text, size_t size) { return winlayer::Utf8FromWide(text, size); }
 
 // Runs snprintf on a rebuilt narrow conversion; returns false if the C library refuses.
 template <typename T>

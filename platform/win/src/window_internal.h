@@ -127,6 +127,14 @@ struct ThreadQueue {
 std::mutex& TableMutex();
 std::mutex& SendMutex();
 
+// A fixed handle standing for the screen; never in the table.
+inline const HWND kDesktop = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x1000));
+bool IsTopLevel(const Window& w);
+QWidget* WidgetOf(const Window& w);
+// Runs on the window's thread only; others get FALSE and ERROR_ACCESS_DENIED, as a Windows
+// program gets for calls that must come from the owning thread.
+bool CheckThread(const Window& w);
+
 DWORD CurrentThreadId();
 std::shared_ptr<ThreadQueue> CurrentQueue();
 // Creates the calling thread's dispatcher object (needs a Qt core application).
@@ -136,6 +144,7 @@ bool PostToQueue(ThreadQueue& q, QEvent* ev, int priority);
 
 std::shared_ptr<Window> Find(HWND hwnd);   // live windows only
 std::shared_ptr<Window> FindAny(HWND hwnd);  // dying ones too (until removed)
+Window* FindLocked(HWND hwnd);  // as FindAny, for a caller that holds TableMutex()
 bool IsLocal(const Window& w);
 bool OnOwnThread(const Window& w);
 std::vector<std::shared_ptr<Window>> AllWindows();  // in creation order

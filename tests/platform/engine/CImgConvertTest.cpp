@@ -1,10 +1,12 @@
 #include "EngineFixture.h"
+#include "OutputFormats.h"
 
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -23,27 +25,77 @@ using enginetest::QuadrantImage;
 using enginetest::Reserve;
 using enginetest::WriteImage;
 
+// What a picture with transparency looks like once written.
+enum Shown {
+  kKept,            // alpha as it was
+  kOneBit,          // transparent or opaque, nothing between
+  kOnWhite,         // composed onto white
+  kOnWhiteGray,     // composed onto white, in gray
+  kOnWhiteBilevel,  // composed onto white, in black and white (dithered)
+  kNotReadable,     // nothing here reads it back (braille text)
+};
+
 struct FormatCase {
   const char* name;
   const char* ext;
   bool readBack;  // the engine can read the written file again
+  Shown shown;
 };
 
 // Every format the program offers for writing.
 const FormatCase kWritable[] = {
-    {"JPG", "jpg", true},    {"JPEG", "jpeg", true},  {"PNG", "png", true},     {"BMP", "bmp", true},
-    {"TIF", "tif", true},    {"WEBP", "webp", true},  {"AAI", "aai", true},     {"ART", "art", true},
-    {"BRF", "brf", false},   {"CIN", "cin", true},    {"DCX", "dcx", true},     {"DDS", "dds", true},
-    {"EXR", "exr", true},    {"FITS", "fits", true},  {"GIF", "gif", true},     {"HDR", "hdr", true},
-    {"ICO", "ico", true},    {"JNG", "jng", true},    {"JP2", "jp2", true},     {"J2C", "j2c", true},
-    {"J2K", "j2k", true},    {"MIFF", "miff", true},  {"MNG", "mng", true},     {"MPC", "mpc", true},
-    {"MTV", "mtv", true},    {"OTB", "otb", true},    {"PAM", "pam", true},     {"PBM", "pbm", true},
-    {"PCX", "pcx", true},    {"PDF", "pdf", false},   {"XPM", "xpm", true},     {"PGM", "pgm", true},
-    {"PICT", "pict", true},  {"PNG8", "png", true},   {"PNG24", "png", true},   {"PNG32", "png", true},
-    {"PNG48", "png", true},  {"PNG64", "png", true},  {"PNM", "pnm", true},     {"PPM", "ppm", true},
-    {"PSB", "psb", true},    {"PSD", "psd", true},    {"PTIF", "ptif", true},   {"SGI", "sgi", true},
-    {"SUN", "sun", true},    {"SVG", "svg", true},    {"TGA", "tga", true},     {"TIFF", "tiff", true},
-    {"VICAR", "vicar", true}, {"VIFF", "viff", true}, {"WBMP", "wbmp", true},   {"XBM", "xbm", true},
+    {"JPG", "jpg", true, kOnWhite},
+    {"JPEG", "jpeg", true, kOnWhite},
+    {"PNG", "png", true, kKept},
+    {"BMP", "bmp", true, kKept},
+    {"TIF", "tif", true, kKept},
+    {"WEBP", "webp", true, kKept},
+    {"AAI", "aai", true, kKept},
+    {"ART", "art", true, kOnWhiteBilevel},
+    {"BRF", "brf", false, kNotReadable},
+    {"CIN", "cin", true, kOnWhite},
+    {"DCX", "dcx", true, kKept},
+    {"DDS", "dds", true, kKept},
+    {"EXR", "exr", true, kKept},
+    {"FITS", "fits", true, kOnWhiteGray},
+    {"GIF", "gif", true, kOneBit},
+    {"HDR", "hdr", true, kOnWhite},
+    {"ICO", "ico", true, kKept},
+    {"JNG", "jng", true, kKept},
+    {"JP2", "jp2", true, kKept},
+    {"J2C", "j2c", true, kKept},
+    {"J2K", "j2k", true, kKept},
+    {"MIFF", "miff", true, kKept},
+    {"MNG", "mng", true, kKept},
+    {"MPC", "mpc", true, kKept},
+    {"MTV", "mtv", true, kOnWhite},
+    {"OTB", "otb", true, kOnWhiteBilevel},
+    {"PAM", "pam", true, kKept},
+    {"PBM", "pbm", true, kOnWhiteBilevel},
+    {"PCX", "pcx", true, kKept},
+    {"PDF", "pdf", false, kOnWhite},
+    {"XPM", "xpm", true, kOneBit},
+    {"PGM", "pgm", true, kOnWhiteGray},
+    {"PICT", "pict", true, kOnWhite},
+    {"PNG8", "png", true, kOneBit},
+    {"PNG24", "png", true, kOneBit},
+    {"PNG32", "png", true, kKept},
+    {"PNG48", "png", true, kOneBit},
+    {"PNG64", "png", true, kKept},
+    {"PNM", "pnm", true, kOnWhite},
+    {"PPM", "ppm", true, kOnWhite},
+    {"PSB", "psb", true, kKept},
+    {"PSD", "psd", true, kKept},
+    {"PTIF", "ptif", true, kKept},
+    {"SGI", "sgi", true, kKept},
+    {"SUN", "sun", true, kKept},
+    {"SVG", "svg", true, kKept},
+    {"TGA", "tga", true, kKept},
+    {"TIFF", "tiff", true, kKept},
+    {"VICAR", "vicar", true, kOnWhiteGray},
+    {"VIFF", "viff", true, kKept},
+    {"WBMP", "wbmp", true, kOnWhiteBilevel},
+    {"XBM", "xbm", true, kOnWhiteBilevel},
 };
 
 class CImgConvertTest : public ::testing::Test {
@@ -75,6 +127,115 @@ TEST_F(CImgConvertTest, RoundTripsEveryWritableFormat) {
     EXPECT_EQ(reader->GetImageInfo()->width, 40u);
     EXPECT_EQ(reader->GetImageInfo()->height, 30u);
   }
+}
+
+// A 64 x 64 picture with nothing around a red disc of 50 % opacity.
+Magick::Image TransparentDisc() {
+  enginetest::InitEngineOnce();
+  Magick::Image image(Magick::Geometry(64, 64), Magick::Color("transparent"));
+  image.fillColor(Magick::Color("rgba(255,0,0,0.5)"));
+  image.strokeColor(Magick::Color("transparent"));
+  image.draw(Magick::DrawableCircle(32, 32, 32, 8));
+  return image;
+}
+
+// The picture a written file shows: read by its coder; for PDF the page's image, for SVG the
+// embedded PNG.
+Magick::Image ReadWritten(const FormatCase& format, const std::string& path) {
+  const std::string bytes = qpxtest::ReadFileBytes(path);
+  Magick::Image image;
+  if (std::strcmp(format.name, "PDF") == 0) {
+    const size_t begin = bytes.find("stream\n", bytes.find("/DCTDecode")) + 7;
+    const std::string jpeg = bytes.substr(begin, bytes.find("\nendstream", begin) - begin);
+    image.read(Magick::Blob(jpeg.data(), jpeg.size()));
+  } else if (std::strcmp(format.name, "SVG") == 0) {
+    const size_t begin = bytes.find("base64,") + 7;
+    Magick::Blob png;
+    png.base64(bytes.substr(begin, bytes.find('"', begin) - begin));
+    image.read(png);
+  } else {
+    image.read(std::string(tkm::FindOutputFormat(format.name)->coder) + ":" + path);
+  }
+  // Cineon reads as log; the linear formats (EXR, HDR) hold the samples as written.
+  if (image.colorSpace() == Magick::LogColorspace) image.colorSpace(Magick::sRGBColorspace);
+  image.classType(Magick::DirectClass);       // Magick++ 6 reads palette pixels from a stale index
+  return image;
+}
+
+struct Rgbo {
+  double r, g, b, opacity;  // 0..1
+};
+
+Rgbo PixelAt(const Magick::Image& image, ssize_t x, ssize_t y) {
+  const Magick::ColorRGB c = image.pixelColor(x, y);
+  return {c.red(), c.green(), c.blue(), image.matte() ? 1 - c.alpha() : 1};  // Magick++ 6: alpha is transparency
+}
+
+bool Near(const Rgbo& c, const Rgbo& expected, double tolerance) {
+  return std::abs(c.r - expected.r) <= tolerance && std::abs(c.g - expected.g) <= tolerance &&
+         std::abs(c.b - expected.b) <= tolerance && std::abs(c.opacity - expected.opacity) <= tolerance;
+}
+
+std::string Text(const Rgbo& c) {
+  const auto b = [](double v) { return std::to_string(static_cast<int>(v * 255 + 0.5)); };
+  return b(c.r) + "," + b(c.g) + "," + b(c.b) + " opacity " + b(c.opacity);
+}
+
+TEST_F(CImgConvertTest, TransparencyIsKeptOrComposedOntoWhiteForEveryWritableFormat) {
+  const std::string source = m_dir.File("disc.png");
+  WriteImage(TransparentDisc(), "PNG", source);
+  const Rgbo kWhite {1, 1, 1, 1};
+  const Rgbo kPink {1, 128 / 255.0, 128 / 255.0, 1};  // half red over white
+  for (const FormatCase& format : kWritable) {
+    SCOPED_TRACE(format.name);
+    const std::string out = m_dir.File(std::string("disc-") + format.name + "." + format.ext);
+    auto engine = NewEngine();
+    ASSERT_TRUE(engine->LoadImage(source.c_str())) << engine->GetLastErrorText();
+    ASSERT_TRUE(engine->SetOutputFormat(format.name));
+    ASSERT_TRUE(engine->SetQuality(95, format.name, 0));
+    ASSERT_TRUE(engine->SaveImage(out.c_str())) << engine->GetLastErrorText();
+    if (format.shown == kNotReadable) continue;
+    const Magick::Image written = ReadWritten(format, out);
+    ASSERT_EQ(written.columns(), 64u);
+    const Rgbo corner = PixelAt(written, 2, 2);
+    const Rgbo centre = PixelAt(written, 32, 32);
+    switch (format.shown) {
+      case kKept:
+        EXPECT_LT(corner.opacity, 0.05) << Text(corner);
+        EXPECT_TRUE(Near(centre, {1, 0, 0, 0.5}, 0.08)) << Text(centre);
+        break;
+      case kOneBit:
+        EXPECT_LT(corner.opacity, 0.05) << Text(corner);
+        EXPECT_TRUE(Near({centre.r, centre.g, centre.b, 1}, {1, 0, 0, 1}, 0.08)) << Text(centre);
+        break;
+      case kOnWhite:
+        EXPECT_TRUE(Near(corner, kWhite, 0.05)) << Text(corner);
+        EXPECT_TRUE(Near(centre, kPink, 0.06)) << Text(centre);
+        break;
+      case kOnWhiteGray:
+        EXPECT_TRUE(Near(corner, kWhite, 0.05)) << Text(corner);
+        EXPECT_GT(centre.r, 0.4) << Text(centre);  // pink in gray; half red on black would be darker
+        break;
+      case kOnWhiteBilevel:
+        EXPECT_TRUE(Near(corner, kWhite, 0.05)) << Text(corner);
+        break;
+      case kNotReadable:
+        break;
+    }
+  }
+}
+
+TEST_F(CImgConvertTest, CompositionOntoWhiteKeepsTheSourcesDepth) {
+  Magick::Image deep = TransparentDisc();
+  deep.depth(16);
+  const std::string source = m_dir.File("deep.png");
+  WriteImage(deep, "PNG64", source);
+  const std::string out = m_dir.File("deep.ppm");
+  auto engine = NewEngine();
+  ASSERT_TRUE(engine->LoadImage(source.c_str())) << engine->GetLastErrorText();
+  ASSERT_TRUE(engine->SetOutputFormat("PPM"));
+  ASSERT_TRUE(engine->SaveImage(out.c_str())) << engine->GetLastErrorText();
+  EXPECT_EQ(qpxtest::ReadFileBytes(out).rfind("P6\n64 64\n65535\n", 0), 0u);
 }
 
 TEST_F(CImgConvertTest, RefusesFormatsThatCannotBeWrittenHere) {

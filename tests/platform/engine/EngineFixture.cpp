@@ -87,7 +87,7 @@ void WriteImage(Magick::Image image, const std::string& magick, const std::strin
 std::string SharedHeic(const std::string& name) {
   const std::string bytes = qpxtest::ReadFileBytes(qpxtest::TestDataPath("heic/" + name));
   if (bytes.empty()) {
-    std::fprintf(stderr, "missing shared test file heic/%s\n", name.c_str());
+    std::fprintf(stderr, "missing test file heic/%s\n", name.c_str());
     std::abort();
   }
   return bytes;

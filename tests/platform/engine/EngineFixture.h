@@ -28,8 +28,8 @@ Magick::Image QuadrantImage(size_t width, size_t height, bool alpha = false);
 std::string PixelRgb(const Magick::Image& image, ssize_t x, ssize_t y);
 // Writes an image in the given ImageMagick format to a file.
 void WriteImage(Magick::Image image, const std::string& magick, const std::string& path);
-// A file of the shared HEIC test data; aborts the test program when it is missing, so no test
-// passes on an empty file.
+// A file of the HEIC test data (tests/data/heic); aborts the test program when it is missing,
+// so no test passes on an empty file.
 std::string SharedHeic(const std::string& name);
 // Reserves path as the program does: an empty file.
 void Reserve(const std::string& path);

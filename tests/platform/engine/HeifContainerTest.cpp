@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 #include "HeifContainer.h"
+#include "HeifFixture.h"
 
 #include "support/TempDir.h"
 
@@ -7,7 +8,12 @@
 #include <libheif/heif.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <random>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -262,6 +268,76 @@ TEST(HeifContainerTest, EngineProbeSurvivesCorruptedFiles) {
       EXPECT_STRNE(engine->GetLastErrorText(), "");
     }
   }
+}
+
+// Random changes to the item graphs of files made here (item types, reference targets and
+// counts, reference types, the primary item): probe and load either fail with a text or give a
+// picture. The rounds run in a child process, so an abort inside libheif names its round
+// instead of ending the test program.
+TEST(HeifContainerTest, EngineSurvivesMutatedItemGraphs) {
+  using enginetest::HeifFile;
+  const HeifFile sources[] = {
+      enginetest::OverlayOfTwoTiles(),
+      enginetest::LayOutHeic({enginetest::Quadrants(64, 64), enginetest::Quadrants(64, 64),
+                              enginetest::Quadrants(64, 64), enginetest::Quadrants(64, 64)},
+                             enginetest::HeicLayout {1, -1, 2, 2}),
+  };
+  const char* const kTypes[] = {"hvc1", "grid", "iovl", "iden", "Exif", "mime", "hvc9", "av01", "jpeg", "tmap"};
+  const char* const kReferenceTypes[] = {"dimg", "auxl", "thmb", "cdsc", "prem"};
+  qpxtest::TempDir dir;
+  const std::string path = dir.File("graph.heic");
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipeFds[0]);
+    std::mt19937 random(22);
+    const auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+    for (int round = 0; round < 2000; ++round) {
+      if (write(pipeFds[1], &round, sizeof round) != sizeof round) _exit(3);
+      HeifFile file = sources[round % 2];
+      const uint32_t maxId = static_cast<uint32_t>(file.items.size()) + 2;  // also ids nobody has
+      for (int change = 1 + static_cast<int>(pick(3)); change > 0; --change) {
+        switch (pick(6)) {
+          case 0: file.items[pick(file.items.size())].type = kTypes[pick(std::size(kTypes))]; break;
+          case 1: {
+            auto& to = file.references[pick(file.references.size())].to;
+            if (!to.empty()) to[pick(to.size())] = static_cast<uint32_t>(pick(maxId + 1));
+            break;
+          }
+          case 2: {
+            auto& to = file.references[pick(file.references.size())].to;
+            if (!to.empty() && pick(2)) to.pop_back();
+            else to.push_back(static_cast<uint32_t>(pick(maxId + 1)));
+            break;
+          }
+          case 3: file.references[pick(file.references.size())].type = kReferenceTypes[pick(std::size(kReferenceTypes))]; break;
+          case 4:
+            file.references.push_back({kReferenceTypes[pick(std::size(kReferenceTypes))],
+                                       static_cast<uint32_t>(pick(maxId + 1)), {static_cast<uint32_t>(pick(maxId + 1))}});
+            break;
+          case 5: file.primary = static_cast<uint32_t>(pick(maxId + 1)); break;
+        }
+      }
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << enginetest::BuildHeif(file);
+      auto engine = enginetest::NewEngine();
+      ImgInfo info {};
+      engine->ProbeImage(&info, path.c_str(), 0, 0);
+      if (info.failed && *engine->GetLastErrorText() == '\0') _exit(4);
+      if (!engine->LoadImage(path.c_str()) && *engine->GetLastErrorText() == '\0') _exit(5);
+    }
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  int round = -1;
+  for (int r; read(pipeFds[0], &r, sizeof r) == sizeof r;) round = r;
+  close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "round " << round << ": " << (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                                            : "exit " + std::to_string(WEXITSTATUS(status)));
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -109,8 +112,55 @@ TEST(HeifDecoderTest, ConvertsHeicToJpgAndPngUprightWithTheRightSize) {
       ASSERT_TRUE(convert->SetOutputFormat(format));
       ASSERT_TRUE(convert->SetQuality(95, format, 0));
       ASSERT_TRUE(convert->SaveImage(out.c_str())) << convert->GetLastErrorText();
-      if (std::string(format) == "JPG" && c.alpha) continue;  // JPEG has no alpha; size checked above
-      ExpectQuadrants(out, c.width, c.height, c.shown);
+      Colour shown[4];
+      std::copy(std::begin(c.shown), std::end(c.shown), shown);
+      // JPEG has no alpha: what is transparent shows white.
+      if (std::string(format) == "JPG") std::replace(std::begin(shown), std::end(shown), kClear, kWhite);
+      ExpectQuadrants(out, c.width, c.height, shown);
+    }
+  }
+}
+
+// JPEG holds no transparency: an alpha HEIC goes onto white, its half-transparent colours
+// blended, whether the file codes its colour straight or premultiplied by alpha.
+TEST(HeifDecoderTest, AlphaHeicIsComposedOntoWhiteForJpgAndKeptForPng) {
+  struct Expected {
+    double r, g, b, opacity;
+  };
+  struct Case {
+    const char* format;
+    Expected shown[4];
+  } const kCases[] = {
+      {"JPG", {{1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 1, 1}, {1, 0.5, 0.5, 1}}},
+      {"PNG", {{1, 0, 0, 1}, {0, 1, 0, 1}, {-1, -1, -1, 0}, {1, 0, 0, 0.5}}},  // -1: any colour
+  };
+  qpxtest::TempDir dir;
+  for (const bool premultiplied : {false, true}) {
+    Picture picture = Quadrants(128, 128, true);
+    picture.quadrant[2] = {0, 0, 0, 0};      // black where nothing is: shows if alpha is dropped
+    picture.quadrant[3] = {255, 0, 0, 128};  // half red
+    picture.premultiplied = premultiplied;
+    const std::string heic = dir.Write("sticker.heic", EncodeHeic(picture));
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(c.format) + (premultiplied ? " premultiplied" : " straight"));
+      const std::string out = dir.File(std::string("sticker.") + c.format);
+      auto engine = NewEngine();
+      ASSERT_TRUE(engine->LoadImage(heic.c_str())) << engine->GetLastErrorText();
+      ASSERT_TRUE(engine->SetOutputFormat(c.format));
+      ASSERT_TRUE(engine->SetQuality(95, c.format, 0));
+      ASSERT_TRUE(engine->SaveImage(out.c_str())) << engine->GetLastErrorText();
+      Magick::Image written(out);
+      written.classType(Magick::DirectClass);
+      for (int q = 0; q < 4; ++q) {
+        const Magick::ColorRGB pixel = written.pixelColor(q % 2 ? 96 : 32, q / 2 ? 96 : 32);
+        const double got[] = {pixel.red(), pixel.green(), pixel.blue(), written.matte() ? 1 - pixel.alpha() : 1};
+        const Expected& e = c.shown[q];
+        const double want[] = {e.r, e.g, e.b, e.opacity};
+        for (int i = 0; i < 4; ++i) {
+          if (want[i] < 0) continue;
+          EXPECT_NEAR(got[i], want[i], 0.07) << "quadrant " << q << " channel " << i;
+        }
+      }
     }
   }
 }
@@ -310,6 +360,166 @@ TEST(HeifDecoderTest, TinyGridDeclaringAHugeCanvasFailsBeforeDecoding) {
     EXPECT_EQ(info.failed, 1);
     EXPECT_FALSE(engine->LoadImage(heic.c_str()));
     EXPECT_NE(std::string(engine->GetLastErrorText()).find("HEIF"), std::string::npos) << engine->GetLastErrorText();
+  }
+}
+
+}  // namespace
+
+#include <sys/wait.h>
+
+namespace {
+
+using enginetest::BuildHeif;
+using enginetest::HeifFile;
+using enginetest::HeifItem;
+using enginetest::OverlayOfTwoTiles;
+
+struct ChildOutcome {
+  int status { -1 };      // exit code, or 128 + signal
+  bool probeFailed { false };
+  bool loaded { false };
+  std::string loadError;
+};
+
+// Probe and load in a child process, so that an abort inside a library fails this test alone.
+ChildOutcome ProbeAndLoadInChild(const std::string& path) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeFds[0]);
+    auto engine = NewEngine();
+    ImgInfo info {};
+    engine->ProbeImage(&info, path.c_str(), 0, 0);
+    const char probe = info.failed ? 'f' : 'o';
+    const char load = engine->LoadImage(path.c_str()) ? 'o' : 'f';
+    const std::string report = std::string(1, probe) + load + engine->GetLastErrorText();
+    if (write(pipeFds[1], report.data(), report.size()) < 0) _exit(3);
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  std::string report;
+  char buffer[512];
+  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<size_t>(n));
+  close(pipeFds[0]);
+  ChildOutcome outcome;
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return outcome;
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (report.size() >= 2) {
+    outcome.probeFailed = report[0] == 'f';
+    outcome.loaded = report[1] == 'o';
+    outcome.loadError = report.substr(2);
+  }
+  return outcome;
+}
+
+TEST(HeifDecoderTest, OverlayOfTilesConverts) {
+  qpxtest::TempDir dir;
+  const std::string heic = dir.Write("overlay.heic", BuildHeif(OverlayOfTwoTiles()));
+  const std::string out = dir.File("overlay.png");
+  auto engine = NewEngine();
+  ASSERT_TRUE(engine->LoadImage(heic.c_str())) << engine->GetLastErrorText();
+  ASSERT_TRUE(engine->SetOutputFormat("PNG"));
+  ASSERT_TRUE(engine->SaveImage(out.c_str())) << engine->GetLastErrorText();
+  ExpectQuadrants(out, 128, 64, {kRed, kGreen, kRed, kGreen});
+}
+
+// libheif 1.15 stops the process on an assertion when a derived image names something it
+// cannot decode; the engine must refuse such files itself, in probe and load alike.
+TEST(HeifDecoderTest, DamagedItemGraphFailsWithATextInsteadOfAborting) {
+  struct Case {
+    const char* name;
+    std::function<void(HeifFile&)> damage;
+    const char* reason;  // part of the text
+  };
+  const Case kCases[] = {
+      {"TileOfUnknownType", [](HeifFile& f) { f.items[1].type = "hvc9"; }, "no image"},
+      {"TileThatDoesNotExist", [](HeifFile& f) { f.references[0].to = {1, 9}; }, "does not exist"},
+      {"TileThatIsMetadata",
+       [](HeifFile& f) {
+         f.items.push_back(HeifItem {4, "Exif", std::string(4, '\0') + "II*", {}, true});
+         f.references[0].to = {1, 4};
+       },
+       "no image"},
+      {"FewerOffsetsThanImages", [](HeifFile& f) { f.items[2].data = enginetest::OverlayData(128, 64, {{0, 0}}); },
+       "offset"},
+      {"GridOfMoreTilesThanNamed",
+       [](HeifFile& f) {
+         f.items[2].type = "grid";
+         f.items[2].data = enginetest::GridData(2, 2, 128, 128);
+         f.items[2].properties = {{enginetest::IspeBox(128, 128), false}};
+       },
+       "tiles"},
+      {"DerivesFromItself", [](HeifFile& f) { f.references[0].to = {1, 3}; }, "itself"},
+      {"DerivesFromItselfThroughAnother",
+       [](HeifFile& f) {
+         f.items.push_back(HeifItem {4, "iden", "", {}, true});
+         f.references[0].to = {1, 4};
+         f.references.push_back({"dimg", 4, {3}});
+       },
+       "itself"},
+      {"IdenOfTwoImages",
+       [](HeifFile& f) {
+         f.items.push_back(HeifItem {4, "iden", "", {{enginetest::IspeBox(64, 64), false}}, false});
+         f.references.push_back({"dimg", 4, {1, 2}});
+         f.primary = 4;
+       },
+       "instead of one"},
+      {"OverlayOfNothing", [](HeifFile& f) { f.references.clear(); }, "no image"},
+  };
+  qpxtest::TempDir dir;
+  const HeifFile good = OverlayOfTwoTiles();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    HeifFile file = good;
+    c.damage(file);
+    const std::string heic = dir.Write(std::string(c.name) + ".heic", BuildHeif(file));
+    const ChildOutcome outcome = ProbeAndLoadInChild(heic);
+    EXPECT_EQ(outcome.status, 0);
+    if (outcome.status != 0) continue;
+    EXPECT_TRUE(outcome.probeFailed);
+    EXPECT_FALSE(outcome.loaded);
+    EXPECT_NE(outcome.loadError.find("文件结构无效"), std::string::npos) << outcome.loadError;
+    EXPECT_NE(outcome.loadError.find(c.reason), std::string::npos) << outcome.loadError;
+  }
+}
+
+// libheif answers "maybe" for files whose major brand is mif1 or msf1 (most phone photos);
+// every file naming a HEIF brand must still reach the engine's own checks and repairs, never
+// ImageMagick's HEIC coder.
+TEST(HeifDecoderTest, EveryFileNamingAHeifBrandTakesTheEnginesPath) {
+  struct Case {
+    const char* name;
+    const char* major;
+    std::vector<std::string> brands;
+  };
+  const Case kCases[] = {
+      {"MajorMif1", "mif1", {"mif1"}},
+      {"MajorMsf1", "msf1", {"msf1", "mif1"}},
+      {"MajorMif1WithMiaf", "mif1", {"mif1", "miaf", "MiHE"}},
+      {"ForeignMajorCompatibleHeic", "abcd", {"heic", "mif1"}},
+      {"MajorHeic", "heic", {"mif1", "heic"}},
+  };
+  qpxtest::TempDir dir;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    HeifFile file = OverlayOfTwoTiles();
+    file.majorBrand = c.major;
+    file.brands = c.brands;
+    const std::string good = dir.Write(std::string(c.name) + ".heic", BuildHeif(file));
+    auto engine = NewEngine();
+    ImgInfo info {};
+    engine->ProbeImage(&info, good.c_str(), 0, 0);
+    ASSERT_EQ(info.failed, 0) << engine->GetLastErrorText();
+    EXPECT_EQ(info.width, 128u);
+    ASSERT_TRUE(engine->LoadImage(good.c_str())) << engine->GetLastErrorText();
+
+    file.items[1].type = "hvc9";
+    const std::string damaged = dir.Write(std::string(c.name) + "-damaged.heic", BuildHeif(file));
+    const ChildOutcome outcome = ProbeAndLoadInChild(damaged);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_NE(outcome.loadError.find("文件结构无效"), std::string::npos) << outcome.loadError;
   }
 }
 

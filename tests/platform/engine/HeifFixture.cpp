@@ -38,34 +38,6 @@ std::string FullBox(const char* type, uint32_t version, uint32_t flags, const st
   return Box(type, head + payload);
 }
 
-std::string Ispe(int width, int height) {
-  std::string payload;
-  Put(payload, static_cast<uint64_t>(width), 4);
-  Put(payload, static_cast<uint64_t>(height), 4);
-  return FullBox("ispe", 0, 0, payload);
-}
-
-struct EncodedTile {
-  std::string hvcC;  // the whole property box
-  std::string data;
-  int width;
-  int height;
-};
-
-EncodedTile EncodeTile(const Picture& picture) {
-  const std::string file = EncodeHeic(picture);
-  tkm::heif::Container container;
-  std::string error;
-  if (!tkm::heif::ParseContainer(file, container, error)) throw std::runtime_error(error);
-  EncodedTile tile { {}, {}, picture.width, picture.height };
-  for (const tkm::heif::BoxSpan& property : container.PropertiesOf(container.primaryId)) {
-    if (property.type == FourCC("hvcC")) tile.hvcC = file.substr(property.offset, property.size);
-  }
-  if (tile.hvcC.empty() || !tkm::heif::ReadItemData(file, container, container.primaryId, tile.data, error))
-    throw std::runtime_error("encoded tile without hvcC or data: " + error);
-  return tile;
-}
-
 }  // namespace
 
 Picture Quadrants(int width, int height, bool alpha) {
@@ -105,12 +77,17 @@ std::string EncodeHeic(const Picture& picture) {
       for (int x = 0; x < picture.width; ++x) {
         const int q = (y >= picture.height / 2 ? 2 : 0) + (x >= picture.width / 2 ? 1 : 0);
         uint8_t* p = plane + y * stride + x * step;
-        p[0] = picture.quadrant[q].r;
-        p[1] = picture.quadrant[q].g;
-        p[2] = picture.quadrant[q].b;
-        if (picture.alpha) p[3] = picture.quadrant[q].a;
+        const Rgba& c = picture.quadrant[q];
+        const auto coded = [&](uint8_t v) {
+          return picture.premultiplied ? static_cast<uint8_t>((v * c.a + 127) / 255) : v;
+        };
+        p[0] = coded(c.r);
+        p[1] = coded(c.g);
+        p[2] = coded(c.b);
+        if (picture.alpha) p[3] = c.a;
       }
     }
+    if (picture.premultiplied) heif_image_set_premultiplied_alpha(image, 1);
     Check(heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder));
     Check(heif_encoder_set_lossy_quality(encoder, 90));
     Check(heif_context_encode_image(context, image, encoder, nullptr, &handle));
@@ -132,76 +109,106 @@ std::string EncodeHeic(const Picture& picture) {
   return out;
 }
 
-std::string AssembleHeic(const std::vector<Picture>& pictures, const HeicLayout& layout) {
-  std::vector<EncodedTile> tiles;
-  for (const Picture& p : pictures) tiles.push_back(EncodeTile(p));
-  const bool grid = layout.columns * layout.rows > 1;
-  const int tileCount = static_cast<int>(tiles.size());
-  const uint32_t primary = grid ? static_cast<uint32_t>(tileCount + 1) : 1;
-  const int fullWidth = tiles[0].width * layout.columns;
-  const int fullHeight = tiles[0].height * layout.rows;
-
-  std::string gridData;
-  if (grid) {
-    Put(gridData, 0, 1);  // version
-    Put(gridData, 0, 1);  // flags: 16-bit sizes
-    Put(gridData, static_cast<uint64_t>(layout.rows - 1), 1);
-    Put(gridData, static_cast<uint64_t>(layout.columns - 1), 1);
-    Put(gridData, static_cast<uint64_t>(fullWidth), 2);
-    Put(gridData, static_cast<uint64_t>(fullHeight), 2);
+EncodedTile EncodeTile(const Picture& picture) {
+  const std::string file = EncodeHeic(picture);
+  tkm::heif::Container container;
+  std::string error;
+  if (!tkm::heif::ParseContainer(file, container, error)) throw std::runtime_error(error);
+  EncodedTile tile { {}, {}, picture.width, picture.height };
+  for (const tkm::heif::BoxSpan& property : container.PropertiesOf(container.primaryId)) {
+    if (property.type == FourCC("hvcC")) tile.hvcC = file.substr(property.offset, property.size);
   }
+  if (tile.hvcC.empty() || !tkm::heif::ReadItemData(file, container, container.primaryId, tile.data, error))
+    throw std::runtime_error("encoded tile without hvcC or data: " + error);
+  return tile;
+}
 
-  // Properties: one hvcC and ispe per tile, then the primary's ispe, irot and imir.
+HeifItem TileItem(uint32_t id, const EncodedTile& tile, bool hidden) {
+  HeifItem item;
+  item.id = id;
+  item.type = "hvc1";
+  item.data = tile.data;
+  item.properties = {{tile.hvcC, true}, {IspeBox(tile.width, tile.height), false}};
+  item.hidden = hidden;
+  return item;
+}
+
+std::string IspeBox(int width, int height) {
+  std::string payload;
+  Put(payload, static_cast<uint64_t>(width), 4);
+  Put(payload, static_cast<uint64_t>(height), 4);
+  return FullBox("ispe", 0, 0, payload);
+}
+
+std::string GridData(int rows, int columns, int width, int height) {
+  std::string data;
+  Put(data, 0, 1);  // version
+  Put(data, 0, 1);  // flags: 16-bit sizes
+  Put(data, static_cast<uint64_t>(rows - 1), 1);
+  Put(data, static_cast<uint64_t>(columns - 1), 1);
+  Put(data, static_cast<uint64_t>(width), 2);
+  Put(data, static_cast<uint64_t>(height), 2);
+  return data;
+}
+
+std::string OverlayData(int width, int height, const std::vector<std::pair<int, int>>& offsets) {
+  std::string data;
+  Put(data, 0, 1);  // version
+  Put(data, 0, 1);  // flags: 16-bit fields
+  for (int i = 0; i < 4; ++i) Put(data, 0xFFFF, 2);  // canvas fill: opaque white
+  Put(data, static_cast<uint64_t>(width), 2);
+  Put(data, static_cast<uint64_t>(height), 2);
+  for (const auto& [x, y] : offsets) {
+    Put(data, static_cast<uint16_t>(x), 2);
+    Put(data, static_cast<uint16_t>(y), 2);
+  }
+  return data;
+}
+
+std::string BuildHeif(const HeifFile& file) {
+  const auto four = [](const std::string& type) { return (type + "    ").substr(0, 4); };
   std::string ipco;
-  std::vector<std::vector<std::pair<int, bool>>> associations(static_cast<size_t>(primary));
+  std::string ipmaEntries;
+  size_t propertyCount = 0;
+  for (const HeifItem& item : file.items) propertyCount += item.properties.size();
+  const bool wideIndices = propertyCount > 127;
   int next = 1;
-  for (int i = 0; i < tileCount; ++i) {
-    ipco += tiles[static_cast<size_t>(i)].hvcC;
-    ipco += Ispe(tiles[static_cast<size_t>(i)].width, tiles[static_cast<size_t>(i)].height);
-    associations[static_cast<size_t>(i)] = {{next, true}, {next + 1, false}};
-    next += 2;
-  }
-  auto& primaryProps = associations[primary - 1];
-  if (grid) {
-    ipco += Ispe(fullWidth, fullHeight);
-    primaryProps.push_back({next++, false});
-  }
-  if (layout.rotation != 0) {
-    ipco += Box("irot", std::string(1, static_cast<char>(layout.rotation & 3)));
-    primaryProps.push_back({next++, true});
-  }
-  if (layout.mirror >= 0) {
-    ipco += Box("imir", std::string(1, static_cast<char>(layout.mirror)));
-    primaryProps.push_back({next++, true});
+  for (const HeifItem& item : file.items) {
+    Put(ipmaEntries, item.id, 2);
+    Put(ipmaEntries, item.properties.size(), 1);
+    for (const HeifProperty& property : item.properties) {
+      ipco += property.box;
+      if (wideIndices) Put(ipmaEntries, (property.essential ? 0x8000 : 0) | next++, 2);
+      else Put(ipmaEntries, (property.essential ? 0x80 : 0) | next++, 1);
+    }
   }
   std::string ipma;
-  Put(ipma, primary, 4);
-  for (uint32_t id = 1; id <= primary; ++id) {
-    Put(ipma, id, 2);
-    Put(ipma, associations[id - 1].size(), 1);
-    for (const auto& [index, essential] : associations[id - 1]) Put(ipma, (essential ? 0x80 : 0) | index, 1);
-  }
-  const std::string iprp = Box("iprp", Box("ipco", ipco) + FullBox("ipma", 0, 0, ipma));
+  Put(ipma, file.items.size(), 4);
+  const std::string iprp = Box("iprp", Box("ipco", ipco) + FullBox("ipma", 0, wideIndices ? 1 : 0, ipma + ipmaEntries));
 
   std::string iinfPayload;
-  Put(iinfPayload, primary, 2);
-  for (uint32_t id = 1; id <= primary; ++id) {
+  Put(iinfPayload, file.items.size(), 2);
+  for (const HeifItem& item : file.items) {
     std::string infe;
-    Put(infe, id, 2);
+    Put(infe, item.id, 2);
     Put(infe, 0, 2);
-    infe += (grid && id == primary) ? "grid" : "hvc1";
+    infe += four(item.type);
     infe += '\0';
-    iinfPayload += FullBox("infe", 2, (grid && id != primary) ? 1 : 0, infe);
+    iinfPayload += FullBox("infe", 2, item.hidden ? 1 : 0, infe);
   }
   const std::string iinf = FullBox("iinf", 0, 0, iinfPayload);
 
   std::string iref;
-  if (grid) {
-    std::string dimg;
-    Put(dimg, primary, 2);
-    Put(dimg, static_cast<uint64_t>(tileCount), 2);
-    for (int i = 1; i <= tileCount; ++i) Put(dimg, static_cast<uint64_t>(i), 2);
-    iref = FullBox("iref", 0, 0, Box("dimg", dimg));
+  if (!file.references.empty()) {
+    std::string children;
+    for (const HeifReference& ref : file.references) {
+      std::string payload;
+      Put(payload, ref.from, 2);
+      Put(payload, ref.to.size(), 2);
+      for (const uint32_t to : ref.to) Put(payload, to, 2);
+      children += Box(four(ref.type).c_str(), payload);
+    }
+    iref = FullBox("iref", 0, 0, children);
   }
 
   std::string hdlrPayload(4, '\0');
@@ -210,12 +217,12 @@ std::string AssembleHeic(const std::vector<Picture>& pictures, const HeicLayout&
   hdlrPayload += '\0';
   const std::string hdlr = FullBox("hdlr", 0, 0, hdlrPayload);
   std::string pitmPayload;
-  Put(pitmPayload, primary, 2);
+  Put(pitmPayload, file.primary, 2);
   const std::string pitm = FullBox("pitm", 0, 0, pitmPayload);
 
-  std::string ftypPayload = "heic";
+  std::string ftypPayload = four(file.majorBrand);
   Put(ftypPayload, 0, 4);
-  ftypPayload += "mif1heic";
+  for (const std::string& brand : file.brands) ftypPayload += four(brand);
   const std::string ftyp = Box("ftyp", ftypPayload);
 
   // iloc (version 0, 4-byte offsets and lengths) has a fixed size, so the mdat offset is known
@@ -223,16 +230,16 @@ std::string AssembleHeic(const std::vector<Picture>& pictures, const HeicLayout&
   const auto buildIloc = [&](uint64_t mdatData) {
     std::string payload;
     Put(payload, 0x4400, 2);
-    Put(payload, primary, 2);
+    Put(payload, file.items.size(), 2);
     uint64_t offset = mdatData;
-    for (uint32_t id = 1; id <= primary; ++id) {
-      const std::string& data = (grid && id == primary) ? gridData : tiles[id - 1].data;
-      Put(payload, id, 2);
+    for (const HeifItem& item : file.items) {
+      Put(payload, item.id, 2);
       Put(payload, 0, 2);
-      Put(payload, 1, 2);
+      Put(payload, item.data.empty() ? 0 : 1, 2);
+      if (item.data.empty()) continue;
       Put(payload, offset, 4);
-      Put(payload, data.size(), 4);
-      offset += data.size();
+      Put(payload, item.data.size(), 4);
+      offset += item.data.size();
     }
     return FullBox("iloc", 0, 0, payload);
   };
@@ -242,9 +249,54 @@ std::string AssembleHeic(const std::vector<Picture>& pictures, const HeicLayout&
   const size_t metaSize = buildMeta(0).size();
   const uint64_t mdatData = ftyp.size() + metaSize + 8;
   std::string mdatPayload;
-  for (const EncodedTile& tile : tiles) mdatPayload += tile.data;
-  mdatPayload += gridData;
+  for (const HeifItem& item : file.items) mdatPayload += item.data;
   return ftyp + buildMeta(mdatData) + Box("mdat", mdatPayload);
+}
+
+std::string AssembleHeic(const std::vector<Picture>& pictures, const HeicLayout& layout) {
+  return BuildHeif(LayOutHeic(pictures, layout));
+}
+
+HeifFile LayOutHeic(const std::vector<Picture>& pictures, const HeicLayout& layout) {
+  std::vector<EncodedTile> tiles;
+  for (const Picture& p : pictures) tiles.push_back(EncodeTile(p));
+  const bool grid = layout.columns * layout.rows > 1;
+  const uint32_t tileCount = static_cast<uint32_t>(tiles.size());
+  HeifFile file;
+  for (uint32_t i = 0; i < tileCount; ++i) file.items.push_back(TileItem(i + 1, tiles[i], grid));
+  file.primary = grid ? tileCount + 1 : 1;
+  if (grid) {
+    const int width = tiles[0].width * layout.columns;
+    const int height = tiles[0].height * layout.rows;
+    HeifItem item;
+    item.id = file.primary;
+    item.type = "grid";
+    item.data = GridData(layout.rows, layout.columns, width, height);
+    item.properties = {{IspeBox(width, height), false}};
+    file.items.push_back(item);
+    HeifReference dimg { "dimg", file.primary, {} };
+    for (uint32_t i = 1; i <= tileCount; ++i) dimg.to.push_back(i);
+    file.references.push_back(dimg);
+  }
+  std::vector<HeifProperty>& primaryProperties = file.items.back().properties;
+  if (layout.rotation != 0) primaryProperties.push_back({Box("irot", std::string(1, static_cast<char>(layout.rotation & 3))), true});
+  if (layout.mirror >= 0) primaryProperties.push_back({Box("imir", std::string(1, static_cast<char>(layout.mirror))), true});
+  return file;
+}
+
+HeifFile OverlayOfTwoTiles() {
+  HeifFile file;
+  file.items.push_back(TileItem(1, EncodeTile(Flat(64, 64, {255, 0, 0, 255})), true));
+  file.items.push_back(TileItem(2, EncodeTile(Flat(64, 64, {0, 255, 0, 255})), true));
+  HeifItem overlay;
+  overlay.id = 3;
+  overlay.type = "iovl";
+  overlay.data = OverlayData(128, 64, {{0, 0}, {64, 0}});
+  overlay.properties = {{IspeBox(128, 64), false}};
+  file.items.push_back(overlay);
+  file.primary = 3;
+  file.references = {{"dimg", 3, {1, 2}}};
+  return file;
 }
 
 }  // namespace enginetest

@@ -43,6 +43,27 @@ class SHostWndAttr {
   SStringW m_wndType;
   SStringW m_trCtx;
   SStringW m_smallIcon, m_bigIcon;
+
+ private:
+  SOUI_ATTRS_FUNC_BEGIN(SetAttribute)
+    ATTR_STRINGW(L"title", m_title, FALSE)
+    ATTR_LAYOUTSIZE(L"width", m_width, FALSE)
+    ATTR_LAYOUTSIZE(L"height", m_height, FALSE)
+    ATTR_CUSTOM(L"size", OnAttrSize)
+    ATTR_CUSTOM(L"minsize", OnAttrMinSize)
+    ATTR_BOOL(L"resize", m_resizable, FALSE)
+    ATTR_BOOL(L"translucent", m_translucent, FALSE)
+    ATTR_INT(L"alpha", m_alpha, FALSE)
+    ATTR_BOOL(L"toolWindow", m_toolWindow, FALSE)
+    ATTR_BOOL(L"appWnd", m_appWnd, FALSE)
+    ATTR_BOOL(L"sendWheel2Hover", m_sendWheel2Hover, FALSE)
+    ATTR_STRINGW_RAW(L"wndType", m_wndType, FALSE)
+    ATTR_STRINGW_RAW(L"trCtx", m_trCtx, FALSE)
+    ATTR_STRINGW_RAW(L"smallIcon", m_smallIcon, FALSE)
+    ATTR_STRINGW_RAW(L"bigIcon", m_bigIcon, FALSE)
+  SOUI_ATTRS_FUNC_END()
+  HRESULT OnAttrSize(const SStringW& value, BOOL loading);
+  HRESULT OnAttrMinSize(const SStringW& value, BOOL loading);
 };
 
 // The root of a host's tree; it fills the host's client area.

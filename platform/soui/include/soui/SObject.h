@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 
 #include "soui/ObjRef.h"
+#include "soui/SAttrUtil.h"
 #include "soui/SString.h"
 #include "win/codepage.h"
 #include "win/error.h"
@@ -78,25 +79,44 @@ class SObject : public IObjRef {
  public:                                                                                       \
   HRESULT SetAttribute(const ::SOUI::SStringW& strAttribName, const ::SOUI::SStringW& strValue, \
                        BOOL bLoading) override {                                               \
-    HRESULT hRet = E_NOTIMPL;                                                                  \
-    (void)hRet;                                                                                \
-    if (false) {                                                                               \
-    }
+    SOUI_ATTRS_FRAME_(__baseCls::SetAttribute(strAttribName, strValue, bLoading))
 
 #define SOUI_ATTRS_END()                                                       \
   else {                                                                       \
-    return __baseCls::SetAttribute(strAttribName, strValue, bLoading);         \
+    return passOn();                                                           \
   }                                                                            \
   return hRet;                                                                 \
   }                                                                            \
   using __baseCls::SetAttribute;
 
+// A map as a function of its own name, for one step of a longer SetAttribute or for a class
+// outside the object tree: names it does not know give E_NOTIMPL.
+#define SOUI_ATTRS_FUNC_BEGIN(func)                                                            \
+  HRESULT func(const ::SOUI::SStringW& strAttribName, const ::SOUI::SStringW& strValue,        \
+               BOOL bLoading) {                                                                \
+    SOUI_ATTRS_FRAME_(E_NOTIMPL)
+
+#define SOUI_ATTRS_FUNC_END()                                                  \
+  else {                                                                       \
+    return passOn();                                                           \
+  }                                                                            \
+  return hRet;                                                                 \
+  }
+
+// The maps' common start: the result, and where a name this level does not know goes.
+#define SOUI_ATTRS_FRAME_(passOnExpr)                                         \
+  HRESULT hRet = E_NOTIMPL;                                                   \
+  (void)bLoading;                                                             \
+  auto passOn = [&]() -> HRESULT { return passOnExpr; };                      \
+  if (false) {                                                                \
+  }
+
 // An entry whose handler decides: HRESULT fn(const SStringW& value, BOOL loading).
-// E_NOTIMPL from the handler passes the attribute on to the base class.
+// E_NOTIMPL from the handler passes the attribute on, as for a name the map does not know.
 #define ATTR_CUSTOM(attribname, func)                                                  \
   else if (strAttribName.CompareNoCase(attribname) == 0) {                             \
     hRet = func(strValue, bLoading);                                                   \
-    if (hRet == E_NOTIMPL) return __baseCls::SetAttribute(strAttribName, strValue, bLoading); \
+    if (hRet == E_NOTIMPL) return passOn();                                            \
   }
 
 #define ATTR_INT(attribname, varname, allredraw)                       \
@@ -114,6 +134,25 @@ class SObject : public IObjRef {
 #define ATTR_STRINGW(attribname, varname, allredraw)                   \
   else if (strAttribName.CompareNoCase(attribname) == 0) {             \
     varname = ::SOUI::ResolveNamedString(strValue);                    \
+    hRet = (allredraw) ? S_OK : S_FALSE;                               \
+  }
+
+// The value as written (names, ids, file names): no named-string lookup.
+#define ATTR_STRINGW_RAW(attribname, varname, allredraw)               \
+  else if (strAttribName.CompareNoCase(attribname) == 0) {             \
+    varname = strValue;                                                \
+    hRet = (allredraw) ? S_OK : S_FALSE;                               \
+  }
+
+#define ATTR_FLOAT(attribname, varname, allredraw)                     \
+  else if (strAttribName.CompareNoCase(attribname) == 0) {             \
+    varname = ::SOUI::ParseFloat(strValue);                            \
+    hRet = (allredraw) ? S_OK : S_FALSE;                               \
+  }
+
+#define ATTR_POINT(attribname, varname, allredraw)                     \
+  else if (strAttribName.CompareNoCase(attribname) == 0) {             \
+    varname = ::SOUI::ParsePoint(strValue);                            \
     hRet = (allredraw) ? S_OK : S_FALSE;                               \
   }
 

@@ -44,12 +44,18 @@ class ISkinObj : public SObject {
   const wchar_t* GetName() const override { return m_name.c_str(); }
   void SetName(const SStringW& name) { m_name = name; }
 
-  HRESULT SetAttribute(const SStringW& name, const SStringW& value, BOOL loading) override;
-
   // Frame index by state.
   static int StateToIndex(DWORD state, int states);
 
+  typedef SObject __baseCls;  // where the attribute map passes unknown names
+  SOUI_ATTRS_BEGIN()
+    ATTR_STRINGW_RAW(L"name", m_name, FALSE)
+    ATTR_CUSTOM(L"scale", OnAttrScale)
+  SOUI_ATTRS_END()
+
  protected:
+  HRESULT OnAttrScale(const SStringW& value, BOOL loading);
+
   SStringW m_name;
   int m_scale = 100;
 };
@@ -62,12 +68,29 @@ class SSkinImgList : public TObjRefImpl<ISkinObj> {
   SIZE GetSkinSize() const override;
   int GetStates() const override { return m_states; }
   ISkinObj* Scale(int scale) override;
-  HRESULT SetAttribute(const SStringW& name, const SStringW& value, BOOL loading) override;
   void SetImage(IBitmap* bitmap) { m_image = bitmap; }
   IBitmap* GetImage() const { return m_image; }
   void SetStates(int states) { m_states = states > 0 ? states : 1; }
 
+  SOUI_ATTRS_BEGIN()
+    ATTR_CUSTOM(L"src", OnAttrSrc)
+    ATTR_CUSTOM(L"states", OnAttrStates)
+    ATTR_BOOL(L"vertical", m_vertical, TRUE)
+    ATTR_BOOL(L"tile", m_tile, TRUE)
+    ATTR_CUSTOM(L"filterLevel", OnAttrFilterLevel)
+    ATTR_CUSTOM(L"scale", OnAttrImageScale)
+    ATTR_IGNORE(L"alpha")
+    ATTR_IGNORE(L"enableColorize")
+    ATTR_IGNORE(L"autoColorize")
+    ATTR_IGNORE(L"enableScale")
+  SOUI_ATTRS_END()
+
  protected:
+  HRESULT OnAttrSrc(const SStringW& value, BOOL loading);
+  HRESULT OnAttrStates(const SStringW& value, BOOL loading);
+  HRESULT OnAttrFilterLevel(const SStringW& value, BOOL loading);
+  HRESULT OnAttrImageScale(const SStringW& value, BOOL loading);
+
   void CopyTo(SSkinImgList* other) const;
   CRect FrameRect(int index) const;
   virtual void DrawFrame(IRenderTarget* rt, LPCRECT rect, const CRect& src, BYTE alpha);
@@ -86,10 +109,24 @@ class SSkinImgFrame : public SSkinImgList {
   SOUI_CLASS_NAME_EX(SSkinImgFrame, SSkinImgList, L"imgframe", Skin)
  public:
   ISkinObj* Scale(int scale) override;
-  HRESULT SetAttribute(const SStringW& name, const SStringW& value, BOOL loading) override;
   CRect GetMargin() const { return m_margin; }
 
+  SOUI_ATTRS_BEGIN()
+    ATTR_RECT(L"margin", m_margin, TRUE)
+    ATTR_CUSTOM(L"margin-x", OnAttrMarginX)
+    ATTR_CUSTOM(L"marginX", OnAttrMarginX)
+    ATTR_CUSTOM(L"margin-y", OnAttrMarginY)
+    ATTR_CUSTOM(L"marginY", OnAttrMarginY)
+    ATTR_INT(L"left", m_margin.left, TRUE)
+    ATTR_INT(L"top", m_margin.top, TRUE)
+    ATTR_INT(L"right", m_margin.right, TRUE)
+    ATTR_INT(L"bottom", m_margin.bottom, TRUE)
+  SOUI_ATTRS_END()
+
  protected:
+  HRESULT OnAttrMarginX(const SStringW& value, BOOL loading);
+  HRESULT OnAttrMarginY(const SStringW& value, BOOL loading);
+
   void DrawFrame(IRenderTarget* rt, LPCRECT rect, const CRect& src, BYTE alpha) override;
   CRect m_margin;  // in image pixels
 };
@@ -103,7 +140,23 @@ class SSkinColorRect : public TObjRefImpl<ISkinObj> {
   SIZE GetSkinSize() const override { return SIZE{0, 0}; }
   int GetStates() const override { return 4; }
   ISkinObj* Scale(int scale) override;
-  HRESULT SetAttribute(const SStringW& name, const SStringW& value, BOOL loading) override;
+
+  SOUI_ATTRS_BEGIN()
+    ATTR_COLOR(L"normal", m_colors[0], TRUE)
+    ATTR_COLOR(L"colorNormal", m_colors[0], TRUE)
+    ATTR_COLOR(L"hover", m_colors[1], TRUE)
+    ATTR_COLOR(L"colorHover", m_colors[1], TRUE)
+    ATTR_COLOR(L"pushdown", m_colors[2], TRUE)
+    ATTR_COLOR(L"colorPushdown", m_colors[2], TRUE)
+    ATTR_COLOR(L"disable", m_colors[3], TRUE)
+    ATTR_COLOR(L"colorDisable", m_colors[3], TRUE)
+    ATTR_COLOR(L"border", m_border, TRUE)
+    ATTR_COLOR(L"colorBorder", m_border, TRUE)
+    ATTR_INT(L"borderWidth", m_borderWidth, TRUE)
+    ATTR_POINT(L"round", m_radius, TRUE)
+    ATTR_POINT(L"corner", m_radius, TRUE)
+    ATTR_POINT(L"radius", m_radius, TRUE)
+  SOUI_ATTRS_END()
 
  private:
   COLORREF m_colors[4];
@@ -124,7 +177,10 @@ class SSkinScrollbar : public SSkinImgFrame {
   void DrawByIndex(IRenderTarget* rt, LPCRECT rect, int index, BYTE alpha = 0xFF) override;
   SIZE GetSkinSize() const override;
   ISkinObj* Scale(int scale) override;
-  HRESULT SetAttribute(const SStringW& name, const SStringW& value, BOOL loading) override;
+  SOUI_ATTRS_BEGIN()
+    ATTR_INT(L"size", m_ideal, TRUE)
+    ATTR_INT(L"idealSize", m_ideal, TRUE)
+  SOUI_ATTRS_END()
   // The width of a vertical bar (height of a horizontal one) at the skin's scale.
   int GetIdealSize() const;
 

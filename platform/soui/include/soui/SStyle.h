@@ -51,6 +51,34 @@ class SwndStyle {
   bool m_bBkgndBlend = true;
 
  private:
+  // The attributes without a per-state form.
+  SOUI_ATTRS_FUNC_BEGIN(SetStateless)
+    ATTR_STRINGW_RAW(L"class", m_strClass, FALSE)
+    ATTR_COLOR(L"colorBorder", m_crBorder, TRUE)
+    ATTR_CUSTOM(L"padding", OnAttrPadding)
+    ATTR_CUSTOM(L"inset", OnAttrPadding)
+    ATTR_LAYOUTSIZE(L"padding_left", m_padding.left, TRUE)
+    ATTR_LAYOUTSIZE(L"padding_top", m_padding.top, TRUE)
+    ATTR_LAYOUTSIZE(L"padding_right", m_padding.right, TRUE)
+    ATTR_LAYOUTSIZE(L"padding_bottom", m_padding.bottom, TRUE)
+    ATTR_CUSTOM(L"margin", OnAttrMargin)
+    ATTR_CUSTOM(L"align", OnAttrAlign)
+    ATTR_CUSTOM(L"valign", OnAttrVAlign)
+    ATTR_BOOL(L"dotted", m_bDotted, TRUE)
+    ATTR_BOOL(L"wordBreak", m_bWordBreak, TRUE)
+    ATTR_BOOL(L"multiLines", m_bMultiLines, TRUE)
+    ATTR_CUSTOM(L"round", OnAttrRound)
+    ATTR_STRINGW_RAW(L"cursor", m_strCursor, FALSE)
+    ATTR_INT(L"alpha", m_byAlpha, TRUE)
+    ATTR_BOOL(L"trackMouseEvent", m_bTrackMouseEvent, FALSE)
+    ATTR_BOOL(L"bkgndBlend", m_bBkgndBlend, TRUE)
+  SOUI_ATTRS_FUNC_END()
+  HRESULT OnAttrPadding(const SStringW& value, BOOL loading);
+  HRESULT OnAttrMargin(const SStringW& value, BOOL loading);
+  HRESULT OnAttrAlign(const SStringW& value, BOOL loading);
+  HRESULT OnAttrVAlign(const SStringW& value, BOOL loading);
+  HRESULT OnAttrRound(const SStringW& value, BOOL loading);
+
   UINT m_align = DT_LEFT;
   UINT m_valign = DT_VCENTER;
   bool m_alignSet = false;

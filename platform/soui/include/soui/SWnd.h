@@ -275,7 +275,67 @@ class SWindow : public TObjRefImpl<SObject>, public ITrCtxProvider {
   // defaults of the element and its base elements.
   void ApplyMergedAttributes(pugi::xml_node node);
 
-  HRESULT OnAttrLayout(const SStringW& name, const SStringW& value);
+  // Position and size: a change lays the window out again.
+  SOUI_ATTRS_FUNC_BEGIN(SetLayoutAttribute)
+    ATTR_CUSTOM(L"pos", OnAttrPos)
+    ATTR_CUSTOM(L"offset", OnAttrOffset)
+    ATTR_CUSTOM(L"size", OnAttrSize)
+    ATTR_LAYOUTSIZE(L"width", m_width, TRUE)
+    ATTR_LAYOUTSIZE(L"height", m_height, TRUE)
+    ATTR_FLOAT(L"weight", m_weight, TRUE)
+    ATTR_CUSTOM(L"layout_gravity", OnAttrLayoutGravity)
+    ATTR_CUSTOM(L"gravity", OnAttrGravity)
+    ATTR_CUSTOM(L"extend", OnAttrExtend)
+    ATTR_LAYOUTSIZE(L"extend_left", m_extend.left, TRUE)
+    ATTR_LAYOUTSIZE(L"extend_top", m_extend.top, TRUE)
+    ATTR_LAYOUTSIZE(L"extend_right", m_extend.right, TRUE)
+    ATTR_LAYOUTSIZE(L"extend_bottom", m_extend.bottom, TRUE)
+    ATTR_LAYOUTSIZE(L"interval", m_interval, TRUE)
+    ATTR_LAYOUTSIZE(L"maxWidth", m_maxWidth, TRUE)
+    ATTR_LAYOUTSIZE(L"maxHeight", m_maxHeight, TRUE)
+    ATTR_CUSTOM(L"layout", OnAttrLayoutType)
+  SOUI_ATTRS_FUNC_END()
+  // The window's own attributes; the style's and the defaults come after them.
+  SOUI_ATTRS_FUNC_BEGIN(SetWindowAttribute)
+    ATTR_INT(L"id", m_nID, FALSE)
+    ATTR_STRINGW_RAW(L"name", m_strName, FALSE)
+    ATTR_CUSTOM(L"text", OnAttrText)
+    ATTR_CUSTOM(L"tip", OnAttrToolTip)
+    ATTR_CUSTOM(L"toolTip", OnAttrToolTip)
+    ATTR_CUSTOM(L"visible", OnAttrVisible)
+    ATTR_CUSTOM(L"show", OnAttrVisible)
+    ATTR_CUSTOM(L"enable", OnAttrEnable)
+    ATTR_CUSTOM(L"disable", OnAttrDisable)
+    ATTR_CUSTOM(L"disabled", OnAttrDisable)
+    ATTR_BOOL(L"focusable", m_bFocusable, FALSE)
+    ATTR_BOOL(L"msgTransparent", m_bMsgTransparent, FALSE)
+    ATTR_BOOL(L"clipClient", m_bClipClient, TRUE)
+    ATTR_BOOL(L"drawFocusRect", m_bDrawFocusRect, TRUE)
+    ATTR_INT(L"data", m_uData, FALSE)
+    ATTR_CUSTOM(L"skin", OnAttrSkin)
+    ATTR_CUSTOM(L"ncskin", OnAttrNcSkin)
+    ATTR_STRINGW_RAW(L"trCtx", m_strTrCtx, FALSE)
+    ATTR_CUSTOM(L"class", OnAttrClass)
+    ATTR_IGNORE(L"animateTime")  // no animation and no off-screen cache here
+    ATTR_IGNORE(L"cache")
+    ATTR_IGNORE(L"float")
+    ATTR_IGNORE(L"sep")
+  SOUI_ATTRS_FUNC_END()
+  HRESULT OnAttrPos(const SStringW& value, BOOL loading);
+  HRESULT OnAttrOffset(const SStringW& value, BOOL loading);
+  HRESULT OnAttrSize(const SStringW& value, BOOL loading);
+  HRESULT OnAttrLayoutGravity(const SStringW& value, BOOL loading);
+  HRESULT OnAttrGravity(const SStringW& value, BOOL loading);
+  HRESULT OnAttrExtend(const SStringW& value, BOOL loading);
+  HRESULT OnAttrLayoutType(const SStringW& value, BOOL loading);
+  HRESULT OnAttrText(const SStringW& value, BOOL loading);
+  HRESULT OnAttrToolTip(const SStringW& value, BOOL loading);
+  HRESULT OnAttrVisible(const SStringW& value, BOOL loading);
+  HRESULT OnAttrEnable(const SStringW& value, BOOL loading);
+  HRESULT OnAttrDisable(const SStringW& value, BOOL loading);
+  HRESULT OnAttrSkin(const SStringW& value, BOOL loading);
+  HRESULT OnAttrNcSkin(const SStringW& value, BOOL loading);
+  HRESULT OnAttrClass(const SStringW& value, BOOL loading);
   void SetWindowRect(const CRect& rect);
 
   SWND m_swnd = 0;
