@@ -4,15 +4,13 @@
 #include "foundation/StringUtil.h"
 #include "foundation/SystemFolders.h"
 #include "services/ProductVersion.h"
+#include "uiext/ThemeStyle.h"
 #include "win/module.h"
 #include "win/profile.h"
 
 #include <vector>
 
 namespace {
-
-// The program's one UI theme; it never changes while the program runs.
-constexpr const wchar_t* kThemeName = L"default";
 
 std::wstring ReadSetting(const std::wstring& iniPath, const wchar_t* key,
                          const std::wstring& fallback) {
@@ -166,7 +164,7 @@ std::wstring ServicesModule::FeedbackParamJson(const std::wstring& userId,
 }
 
 std::wstring ServicesModule::AboutPageUrl() {
-  const std::wstring theme = kThemeName;
+  const std::wstring theme = SOUI::GetUiThemeName().ToStdString();
   IUserInfo* user = User();
   const std::wstring userId = user ? Copy(user->GetUserId()) : std::wstring();
   const std::wstring params = AboutParamJson(userId, theme);
@@ -177,7 +175,7 @@ std::wstring ServicesModule::AboutPageUrl() {
 }
 
 std::wstring ServicesModule::FeedbackPageUrl() {
-  const std::wstring theme = kThemeName;
+  const std::wstring theme = SOUI::GetUiThemeName().ToStdString();
   IUserInfo* user = User();
   const std::wstring userId = user ? Copy(user->GetUserId()) : std::wstring();
   IEventSink* events = Events();

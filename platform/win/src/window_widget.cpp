@@ -132,7 +132,9 @@ void HostWidget::paintEvent(QPaintEvent* ev) {
   CallProc(hwnd_, WM_PAINT, 0, 0);
   inPaint_ = false;
   QPainter p(this);
-  p.setCompositionMode(QPainter::CompositionMode_Source);
+  // A translucent child (a mask over its parent) is laid over what the parent painted.
+  const bool overParent = !isWindow() && testAttribute(Qt::WA_TranslucentBackground);
+  p.setCompositionMode(overParent ? QPainter::CompositionMode_SourceOver : QPainter::CompositionMode_Source);
   p.drawImage(ev->rect(), back_, ev->rect());
 }
 
@@ -493,6 +495,8 @@ HostWidget* CreateHostWidget(const std::shared_ptr<Window>& w, const CREATESTRUC
   if (child) parentWidget = WinGetWidget(w->parent);
   auto* wd = new HostWidget(w->hwnd, parentWidget, FlagsFor(cs.style, cs.dwExStyle, child && parentWidget));
   if (cs.dwExStyle & WS_EX_LAYERED) wd->setAttribute(Qt::WA_TranslucentBackground);
+  // Qt must paint the parent under a translucent child before the child paints.
+  if (child && (cs.dwExStyle & WS_EX_LAYERED)) wd->setAttribute(Qt::WA_OpaquePaintEvent, false);
   if (cs.dwExStyle & WS_EX_NOACTIVATE) wd->setAttribute(Qt::WA_ShowWithoutActivating);
   wd->setGeometry(cs.x, cs.y, std::max(0, cs.cx), std::max(0, cs.cy));
   if (!child) SetTransientOwner(wd, w->owner);

@@ -72,7 +72,9 @@ void QtRenderTarget::LayoutLines(const QString& text, const QFont& font, int wid
   const QStringList paragraphs = text.split('\n');
   for (QString paragraph : paragraphs) {
     if (paragraph.endsWith('\r')) paragraph.chop(1);
-    if (!(format & DT_WORDBREAK) || width <= 0 || paragraph.isEmpty()) {
+    // A paragraph that measures within the width stays whole: the text layout's fractional
+    // advances would otherwise break a text exactly as wide as its own measured width.
+    if (!(format & DT_WORDBREAK) || width <= 0 || paragraph.isEmpty() || fm.horizontalAdvance(paragraph) <= width) {
       lines.push_back((format & DT_END_ELLIPSIS) && width > 0 ? ElideEnd(paragraph, fm, width) : paragraph);
       continue;
     }

@@ -71,6 +71,9 @@
 #if __has_include("win/dialogs.h")
 #include "win/dialogs.h"
 #endif
+#if __has_include("win/mutex.h")
+#include "win/mutex.h"
+#endif
 #if __has_include("win/pipe.h")
 #include "win/pipe.h"
 #endif

@@ -61,6 +61,13 @@ TEST_F(RenderQtTest, CalcRectMeasuresWithoutDrawing) {
   m_rt->DrawText(L"Hello Hello", -1, &wrap, DT_WORDBREAK | DT_CALCRECT);
   EXPECT_EQ(wrap.Height(), 2 * one.cy);
   EXPECT_LE(wrap.Width(), wordWidth + 2);
+  // A text exactly as wide as its measured width stays on one line, whatever the fractional
+  // advances of its glyphs add up to.
+  for (const wchar_t* text : {L"/home/user/Pictures/converted/2024 holiday", L"该输出目录不存在！ a b c"}) {
+    CRect exact(0, 0, Width(text), 0);
+    m_rt->DrawText(text, -1, &exact, DT_WORDBREAK | DT_CALCRECT);
+    EXPECT_EQ(exact.Height(), one.cy);
+  }
   // Line feeds make lines without DT_SINGLELINE.
   CRect lines(0, 0, 1000, 0);
   m_rt->DrawText(L"a\nb\nc", -1, &lines, DT_CALCRECT);

@@ -1,0 +1,48 @@
+#pragma once
+// What the dialog base and the window base share: the message receivers, the layout's
+// theme classes, the tooltip swap and the fit to a changed display.
+
+#include <vector>
+
+#include "soui/SHostWnd.h"
+#include "soui/SStyle.h"
+
+namespace SOUI {
+
+// The toolkit's windowless timers ride on host timers with ids from 2^40 on; they belong to
+// the toolkit and are never offered to receivers.
+inline bool IsToolkitTimer(UINT_PTR id) { return (id >> 40) != 0; }
+
+// Controls offered a window's command, timer, copy-data and user messages, in list order.
+// Kept by id, so a control destroyed while still listed is skipped rather than reached.
+class SReceiverList {
+ public:
+  void Add(SWindow* window);
+  // The first occurrence; the order of the rest is kept.
+  void Remove(SWindow* window);
+  void Clear() { m_ids.clear(); }
+  bool IsEmpty() const { return m_ids.empty(); }
+  // Sends the message to each receiver until one reports it handled; true then.
+  bool Offer(UINT msg, WPARAM wParam, LPARAM lParam) const;
+  // Offers what the bases give their receivers: WM_COMMAND, WM_COPYDATA, WM_TIMER (not the
+  // toolkit's own timers) and every message from WM_USER on. False for any other message.
+  bool OfferWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam) const;
+
+ private:
+  std::vector<SWND> m_ids;
+};
+
+
+// Empties pool (taking it off the pool stack), loads the layout's "themeStyle" block of the
+// current theme into it and pushes it when it got classes.
+void ApplyLayoutTheme(SStylePool* pool, pugi::xml_node layoutRoot);
+// Gives the host's factory-made tooltip back and puts an SMgrTooltip for the host in its
+// place, as a filter of loop.
+void SwapInTooltipManager(SHostWnd* host, SMessageLoop* loop);
+// Removes and deletes the host's SMgrTooltip (nothing for another kind of tooltip).
+void DropTooltipManager(SHostWnd* host, SMessageLoop* loop);
+// WM_DISPLAYCHANGE: a window lower than its layout's minimum height grows to it, at most to
+// the new screen size (lParam: width low, height high).
+void FitToDisplay(SHostWnd* host, LPARAM screenSize);
+
+}  // namespace SOUI
