@@ -11,6 +11,7 @@
 #include <string>
 
 #include "shell/SplashPipe.h"
+#include "support/SocketClient.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -22,28 +23,7 @@ std::wstring UniqueName(const wchar_t* stem) {
 int ConnectClient(const std::wstring& name) {
   wchar_t wide[512];
   if (!WinNamedPipePath(name.c_str(), wide, 512)) return -1;
-  const std::string path = qpxtest::Narrow(wide);
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-std::string ReadAvailable(int fd) {
-  std::string out;
-  char buffer[256];
-  pollfd p{fd, POLLIN, 0};
-  while (poll(&p, 1, 200) > 0) {
-    ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
-    if (n <= 0) break;
-    out.append(buffer, static_cast<size_t>(n));
-  }
-  return out;
+  return qpxtest::ConnectLocalSocket(qpxtest::Narrow(wide));
 }
 
 using Clock = std::chrono::steady_clock;
@@ -69,7 +49,7 @@ TEST(SplashPipe, FakeClientReceivesTheStartUpStream) {
   pipe.SendState("加载中...");
   for (int value : {30, 60, 80, 100, -5}) pipe.SendProgress(value);
   pipe.SendExit();
-  EXPECT_EQ(ReadAvailable(client),
+  EXPECT_EQ(qpxtest::ReadAvailable(client),
             "state:加载中...\nprogress:30\nprogress:60\nprogress:80\nprogress:100\nprogress:0\nexit:\n");
   close(client);
 }
@@ -85,7 +65,7 @@ TEST(SplashPipe, NoClientNeverBlocksAndDropsTheLines) {
   // A client coming later sees only what is sent after it came.
   int client = ConnectClient(name);
   pipe.SendProgress(100);
-  EXPECT_EQ(ReadAvailable(client), "progress:100\n");
+  EXPECT_EQ(qpxtest::ReadAvailable(client), "progress:100\n");
   close(client);
 }
 
@@ -113,7 +93,7 @@ TEST(SplashPipe, SecondServerIsRefusedAndTheFirstKeepsItsClient) {
     second.SendExit();
   }
   first.SendProgress(60);
-  EXPECT_EQ(ReadAvailable(client), "progress:60\n");
+  EXPECT_EQ(qpxtest::ReadAvailable(client), "progress:60\n");
   close(client);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "support/SocketClient.h"
 #include "win/windows.h"
 
 namespace {
@@ -32,29 +33,7 @@ std::string SocketPath(const std::wstring& name) {
   return out;
 }
 
-int ConnectClient(const std::string& path) {
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-std::string ReadAvailable(int fd) {
-  std::string out;
-  char buffer[256];
-  pollfd p{fd, POLLIN, 0};
-  while (poll(&p, 1, 200) > 0) {
-    ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
-    if (n <= 0) break;
-    out.append(buffer, static_cast<size_t>(n));
-  }
-  return out;
-}
+int ConnectClient(const std::string& path) { return qpxtest::ConnectLocalSocket(path); }
 
 TEST(NamedPipe, SocketLivesInAPrivateFolderOfTheUser) {
   const std::wstring name = UniqueName(L"folder");
@@ -123,7 +102,7 @@ TEST(NamedPipe, ClientThatCameFirstIsTakenByTheWriteAndByConnect) {
   EXPECT_EQ(written, 12u);
   EXPECT_FALSE(WinConnectNamedPipeWithin(pipe, 0));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PIPE_CONNECTED));
-  EXPECT_EQ(ReadAvailable(client), "progress:30\n");
+  EXPECT_EQ(qpxtest::ReadAvailable(client), "progress:30\n");
 
   // The client goes: the next write fails, without a signal ending the process.
   close(client);
@@ -134,7 +113,7 @@ TEST(NamedPipe, ClientThatCameFirstIsTakenByTheWriteAndByConnect) {
   client = ConnectClient(SocketPath(name));
   EXPECT_TRUE(WinConnectNamedPipeWithin(pipe, 1000));
   EXPECT_TRUE(WriteFile(pipe, "exit:\n", 6, &written, nullptr));
-  EXPECT_EQ(ReadAvailable(client), "exit:\n");
+  EXPECT_EQ(qpxtest::ReadAvailable(client), "exit:\n");
   close(client);
   CloseHandle(pipe);
 }
