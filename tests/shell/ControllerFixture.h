@@ -3,6 +3,7 @@
 // the process-wide controller while it lives. Message dialogs are answered from a queue and
 // recorded; the analysis can be a fake that lists nothing and needs no dialog.
 
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <string>
@@ -15,9 +16,29 @@
 
 namespace shelltest {
 
+// Points $XDG_DATA_HOME at a folder while it lives, so the data folders land there.
+class ScopedDataHome {
+ public:
+  explicit ScopedDataHome(const std::string& folder) {
+    if (const char* old = std::getenv("XDG_DATA_HOME")) {
+      m_had = true;
+      m_saved = old;
+    }
+    setenv("XDG_DATA_HOME", folder.c_str(), 1);
+  }
+  ~ScopedDataHome() {
+    if (m_had) setenv("XDG_DATA_HOME", m_saved.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+  }
+
+ private:
+  bool m_had = false;
+  std::string m_saved;
+};
+
 class ScopedController {
  public:
-  ScopedController() : controller(std::make_unique<CBLLMain>(dir.WFile("config_img.ini"))) {
+  ScopedController() : home(dir.Path()), controller(std::make_unique<CBLLMain>(dir.WFile("config_img.ini"))) {
     previous = CBLLMain::SetInstance(controller.get());
     controller->runMessage = [this](SOUI::SDlgTipChina& dialog) {
       ++messages;
@@ -34,6 +55,7 @@ class ScopedController {
   CBLLMain* operator->() const { return controller.get(); }
 
   qpxtest::TempDir dir;
+  ScopedDataHome home;
   std::unique_ptr<CBLLMain> controller;
   CBLLMain* previous = nullptr;
   int messages = 0;
