@@ -40,6 +40,7 @@ class StepRunner : public IAnalyInterface {
       for (size_t i = 0; i < m_paths.size(); ++i) {
         if (m_cancel.load()) break;
         m_index.store(i);
+        in_hand.store(static_cast<int>(i) + 1);
         std::unique_lock<std::mutex> lock(m_lock);
         m_cv.wait(lock, [this] { return m_allowed > 0; });
         --m_allowed;
@@ -60,6 +61,7 @@ class StepRunner : public IAnalyInterface {
   }
   std::atomic<int> cancels { 0 };
   std::atomic<int> done_files { 0 };
+  std::atomic<int> in_hand { 0 };  // 1 + the position of the file the thread has begun
 
  private:
   std::vector<SStringW> m_paths;
@@ -129,6 +131,7 @@ TEST_F(AnalysisDialogTest, EveryCloseOnlyCancelsAndTheDialogEndsAfterTheFileInHa
     StepRunner runner({L"/p/a.heic", L"/p/b.heic", L"/p/c.heic", L"/p/d.heic"});
     ActingDialog dialog(&runner);
     dialog.action = [&](shelltest::ActingDialog<SDlgAnalyProgress>& d) {
+      while (runner.in_hand.load() < 1) std::this_thread::yield();  // the first file is in hand
       c.close(d);
       EXPECT_EQ(runner.cancels.load(), 1) << c.what;
       EXPECT_TRUE(::IsWindow(d.GetHwnd())) << c.what;  // still open: the file in hand goes on
