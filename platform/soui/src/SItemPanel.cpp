@@ -18,9 +18,7 @@ SItemPanel::SItemPanel(SWindow* pFrameHost, IItemContainer* pItemContainer)
 }
 
 SItemPanel::~SItemPanel() {
-  // Later, in ~SWindow, the children's container would be half destroyed; and the view may
-  // already be going, so the children's last redraws must not reach it.
-  DetachFromView();
+  // Later, in ~SWindow, the children's container would be half destroyed.
   DestroyAllChildren();
 }
 
