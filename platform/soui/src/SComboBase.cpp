@@ -92,6 +92,22 @@ void SComboBase::OnDestroyDropDown(SDropDownWnd* dropDown) {
   Invalidate();
 }
 
+void SComboBase::HostInDropDown(SDropDownWnd* dropDown, SWindow* ctrl) {
+  if (!ctrl) return;
+  ctrl->AddRef();  // the drop-down's tree holds it while open
+  dropDown->GetRoot()->InsertChild(ctrl);
+  ctrl->SetVisible(TRUE);
+}
+
+void SComboBase::TakeBackFromDropDown(SDropDownWnd* dropDown, SWindow* ctrl) {
+  if (!ctrl || ctrl->GetParent() != dropDown->GetRoot()) return;
+  ctrl->KillFocus();
+  dropDown->GetRoot()->RemoveChild(ctrl);
+  ctrl->Release();
+  ctrl->SetVisible(FALSE);
+  ctrl->SetContainer(GetContainer());
+}
+
 void SComboBase::OnSelChanged() {
   Invalidate();
   EventCBSelChange evt(this);
@@ -115,18 +131,21 @@ void SComboBase::OnPaint(IRenderTarget* rt) {
   if (m_pSkinBtn) {
     m_pSkinBtn->DrawByState(rt, btn, state);
   } else {
-    // A plain down arrow.
-    CPoint c = btn.CenterPoint();
-    POINT arrow[3] = {{c.x - 4, c.y - 2}, {c.x, c.y + 2}, {c.x + 4, c.y - 2}};
-    SAutoRefPtr<IPen> pen;
-    rt->CreatePen(PS_SOLID, state == WndState_Disable ? RGBA(180, 180, 180, 255) : RGBA(90, 90, 90, 255), 1, &pen);
-    IRenderObj* old = nullptr;
-    rt->SelectObject(pen, &old);
-    rt->DrawLines(arrow, 3);
-    if (old) {
-      rt->SelectObject(old);
-      old->Release();
-    }
+    DrawPlainArrow(rt, btn, state == WndState_Disable);
+  }
+}
+
+void SComboBase::DrawPlainArrow(IRenderTarget* rt, const CRect& btn, BOOL disabled) {
+  CPoint c = btn.CenterPoint();
+  POINT arrow[3] = {{c.x - 4, c.y - 2}, {c.x, c.y + 2}, {c.x + 4, c.y - 2}};
+  SAutoRefPtr<IPen> pen;
+  rt->CreatePen(PS_SOLID, disabled ? RGBA(180, 180, 180, 255) : RGBA(90, 90, 90, 255), 1, &pen);
+  IRenderObj* old = nullptr;
+  rt->SelectObject(pen, &old);
+  rt->DrawLines(arrow, 3);
+  if (old) {
+    rt->SelectObject(old);
+    old->Release();
   }
 }
 

@@ -82,23 +82,15 @@ BOOL SComboBox::FireEvent(EventArgs& evt) {
 void SComboBox::OnCreateDropDown(SDropDownWnd* dropDown) {
   SComboBase::OnCreateDropDown(dropDown);
   if (!m_pListBox) return;
-  m_pListBox->AddRef();  // the drop-down's tree holds it while open
-  dropDown->GetRoot()->InsertChild(m_pListBox);
+  HostInDropDown(dropDown, m_pListBox);
   dropDown->GetRoot()->UpdateChildrenPosition();
-  m_pListBox->SetVisible(TRUE);
   m_pListBox->SetFocus();
   m_pListBox->EnsureVisible(m_pListBox->GetCurSel());
   Invalidate();
 }
 
 void SComboBox::OnDestroyDropDown(SDropDownWnd* dropDown) {
-  if (m_pListBox && m_pListBox->GetParent() == dropDown->GetRoot()) {
-    m_pListBox->KillFocus();
-    dropDown->GetRoot()->RemoveChild(m_pListBox);
-    m_pListBox->Release();
-    m_pListBox->SetVisible(FALSE);
-    m_pListBox->SetContainer(GetContainer());
-  }
+  TakeBackFromDropDown(dropDown, m_pListBox);
   SComboBase::OnDestroyDropDown(dropDown);
 }
 

@@ -153,9 +153,9 @@ int SListBox::FindString(int iFindAfter, const wchar_t* text) const {
 
 void SListBox::EnsureVisible(int nIndex) {
   if (nIndex < 0 || nIndex >= GetCount()) return;
-  const int h = GetItemHeight();
-  const int top = nIndex * h, bottom = top + h;
   const int pos = GetScrollPos(TRUE), page = GetClientRect().Height();
+  CRect item = GetItemRect(nIndex);
+  const int top = item.top - GetClientRect().top + pos, bottom = top + item.Height();
   if (top < pos) OnScroll(TRUE, SB_THUMBPOSITION, top);
   else if (bottom > pos + page) OnScroll(TRUE, SB_THUMBPOSITION, bottom - page);
 }
@@ -186,7 +186,7 @@ CSize SListBox::GetDesiredSize(int parentWidth, int parentHeight) {
 
 void SListBox::UpdateScrollBar() {
   // The view is as tall as the items and as wide as the client.
-  m_viewHeight = SLayoutSize(static_cast<float>(GetCount() * GetItemHeight()), SLayoutSize::px);
+  m_viewHeight = SLayoutSize(static_cast<float>(GetItemsHeight()), SLayoutSize::px);
   m_viewWidth.setMatchParent();
   SScrollView::UpdateChildrenPosition();
 }

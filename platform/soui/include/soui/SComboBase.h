@@ -54,6 +54,12 @@ class SComboBase : public SWindow, public ISDropDownOwner {
   virtual void OnSelChanged();
   // The text area of the box (client less the button).
   CRect GetTextRect() const;
+  // The drop button's look without a "btnSkin".
+  void DrawPlainArrow(IRenderTarget* rt, const CRect& btn, BOOL disabled);
+  // Lends a control of the combo (its list) to the open drop-down's root, shown; the caller
+  // lays the root out. TakeBackFromDropDown returns it hidden to the combo's container.
+  void HostInDropDown(SDropDownWnd* dropDown, SWindow* ctrl);
+  void TakeBackFromDropDown(SDropDownWnd* dropDown, SWindow* ctrl);
 
   BOOL CreateChildren(pugi::xml_node node) override;
   void OnPaint(IRenderTarget* rt);

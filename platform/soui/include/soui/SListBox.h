@@ -56,9 +56,11 @@ class SListBox : public SScrollView {
   virtual void DeleteAll();
   int FindString(int iFindAfter, const wchar_t* text) const;
   void EnsureVisible(int nIndex);
-  // The item under a point (host coordinates), -1 for none.
-  int HitTest(CPoint pt) const;
-  CRect GetItemRect(int nIndex) const;
+  // The item under a point (host coordinates), -1 for none. Subclasses that place items
+  // otherwise override both, and the height of all items, together.
+  virtual int HitTest(CPoint pt) const;
+  virtual CRect GetItemRect(int nIndex) const;
+  virtual int GetItemsHeight() const { return GetCount() * GetItemHeight(); }
 
   CSize GetDesiredSize(int parentWidth, int parentHeight) override;
   void UpdateChildrenPosition() override;

@@ -1,0 +1,109 @@
+#pragma once
+// "comboboxEx": the program's drop-down list. Its list is an SListBoxEx (or a class derived
+// from it) configured by the "listStyle" child; the drop-down can be shifted, kept between a
+// minimum and a maximum width and widened to the list's content; the box shows the item's
+// icon before its text with insets and an end or middle ellipsis. A selection change fires
+// the toolkit's EventCBSelChange (19000) and then EventCBSelChanging (10001010) with the old
+// and the new index.
+
+#include "soui/SComboBase.h"
+#include "soui/SEvents.h"
+#include "uiext/SListBoxEx.h"
+
+namespace SOUI {
+
+SOUI_EVENT_DEF(EventCBSelChanging, 10001010, L"on_combobox_sel_changing")
+  int nOldSel = -1;
+  int nNewSel = -1;
+SOUI_EVENT_END()
+
+// The combo's drop-down that carries the program's tooltip manager (SMgrTooltip) in place
+// of the tip the application's factory made for it.
+class SDropDownWndEx_ComboBox : public SDropDownWnd_ComboBox {
+ public:
+  explicit SDropDownWndEx_ComboBox(SComboBase* owner) : SDropDownWnd_ComboBox(owner) {}
+  bool ReplacesTip() const { return m_bReplaceTip; }
+
+ protected:
+  int OnCreate(LPCREATESTRUCTW cs) override;
+  void OnDestroy() override;
+
+  bool m_bReplaceTip = true;
+};
+
+class SComboBoxEx : public SComboBase {
+  SOUI_CLASS_NAME(SComboBoxEx, SComboBase, L"comboboxEx")
+
+ public:
+  SComboBoxEx();
+  ~SComboBoxEx() override;
+
+  int GetCurSel() const override { return m_pListBox ? m_pListBox->GetCurSel() : -1; }
+  int GetCount() const override { return m_pListBox ? m_pListBox->GetCount() : 0; }
+  BOOL SetCurSel(int index) override;
+  SStringW GetLBText(int index, BOOL rawText = FALSE) override;
+  SWindow* GetDropDownList() override { return m_pListBox; }
+  SListBoxEx* GetListBox() const { return m_pListBox; }
+
+  LPARAM GetItemData(int index) const { return m_pListBox ? m_pListBox->GetItemData(index) : 0; }
+  BOOL SetItemData(int index, LPARAM data) { return m_pListBox && m_pListBox->SetItemData(index, data); }
+  // Index past the end appends; image index 0.
+  int InsertItem(int index, const wchar_t* text, LPARAM data = 0);
+  int InsertItemWithIcon(int index, const wchar_t* text, HICON icon, LPARAM data = 0);
+  BOOL DeleteString(int index);
+  BOOL RemoveFirstItem() { return DeleteString(0); }
+  void ResetContent();
+  BOOL HasFocus() const { return IsFocused(); }
+
+  BOOL FireEvent(EventArgs& evt) override;
+  void OnCreateDropDown(SDropDownWnd* dropDown) override;
+  void OnDestroyDropDown(SDropDownWnd* dropDown) override;
+
+ protected:
+  BOOL CreateListBox(pugi::xml_node node) override;
+  int GetListBoxHeight() override;
+  BOOL CalcPopupRect(int height, CRect& rcPopup) override;
+  SDropDownWnd* CreateDropDownWnd() override;
+  void OnSelChanged() override;
+  void OnScaleChanged(int scale) override;
+  void OnLanguageChanged() override;
+  // The list's class and node: the "listStyle" child, or null when there is none.
+  pugi::xml_node FindChildNoCase(pugi::xml_node node, const char* name) const;
+  // A control of the class the style's "wndclass" names (else defClass) made from the style,
+  // when it passes the class test for requiredClass; null otherwise.
+  SWindow* MakeFromStyle(pugi::xml_node style, const wchar_t* defClass, const wchar_t* requiredClass);
+  void AddItemsFrom(pugi::xml_node node);
+  // The text after the ellipsis of the style.
+  SStringW FitText(const SStringW& text, const CRect& rc);
+  // The list's selection-changed notice while the drop-down is open.
+  void OnListSelChanged(int oldSel, int newSel);
+
+  void OnPaint(IRenderTarget* rt);
+
+  SOUI_MSG_MAP_BEGIN()
+    MSG_WM_PAINT_EX(OnPaint)
+  SOUI_MSG_MAP_END()
+
+  SOUI_ATTRS_BEGIN()
+    ATTR_BOOL(L"dropDwonWrapContent", m_bDropWrapContent, TRUE)
+    ATTR_LAYOUTSIZE(L"dropDwonOffsetX", m_dropOffsetX, TRUE)
+    ATTR_LAYOUTSIZE(L"dropDwonOffsetY", m_dropOffsetY, TRUE)
+    ATTR_LAYOUTSIZE(L"dropDwonMinWidth", m_dropMinWidth, TRUE)
+    ATTR_LAYOUTSIZE(L"dropDwonMaxWidth", m_dropMaxWidth, TRUE)
+    ATTR_LAYOUTSIZE(L"x-offset", m_textOffsetX, FALSE)
+    ATTR_LAYOUTSIZE(L"y-offset", m_textOffsetY, FALSE)
+    ATTR_LAYOUTSIZE(L"spacing", m_textSpacing, FALSE)
+    ATTR_BOOL(L"cusToolTip", m_bCusToolTip, TRUE)
+    ATTR_STRINGW(L"dottedMode", m_strDottedMode, TRUE)
+  SOUI_ATTRS_END()
+
+  BOOL m_bCusToolTip = TRUE;
+  SListBoxEx* m_pListBox = nullptr;  // one reference; an SListBoxEx or derived
+  SLayoutSize m_dropOffsetX, m_dropOffsetY;
+  SLayoutSize m_dropMinWidth{-1.0f, SLayoutSize::px}, m_dropMaxWidth{-1.0f, SLayoutSize::px};
+  BOOL m_bDropWrapContent = FALSE;
+  SLayoutSize m_textOffsetX, m_textOffsetY, m_textSpacing;
+  SStringW m_strDottedMode{L"right"};
+};
+
+}  // namespace SOUI
