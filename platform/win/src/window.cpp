@@ -646,4 +646,6 @@ void WinInitGuiEnvironment() {
   qputenv("QT_SCALE_FACTOR", "1");
   qunsetenv("QT_SCREEN_SCALE_FACTORS");
   qunsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
+  // The web-view library (Qt WebEngine, loaded later) shares GL contexts with the windows.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
