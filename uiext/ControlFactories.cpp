@@ -1,5 +1,6 @@
 #include "uiext/ControlFactories.h"
 
+#include "services/SWkeWebkit.h"
 #include "soui/SGifPlayer.h"
 #include "uiext/SCaptionEx.h"
 #include "uiext/SComboBoxEx.h"
@@ -40,8 +41,7 @@ constexpr FactoryRegistrar kFactories[] = {
     &Register<SSearchEdit>,      // "SearchEdit"
     &Register<SComboSearch>,     // "combosearch"
     &Register<SCtrlHeaderCtrl>,  // "ctrlheader"
-    // "wkeWebkit" (the online services' SWkeWebkit) stands here once it is built; this
-    // library then links the services.
+    &Register<SWkeWebkit>,       // "wkeWebkit", the online services' web view
     &Register<SImageWndEx>,      // "imgex"
     &Register<SCtrlIConEx>,      // "iconex"
     &Register<SGifPlayer>,       // "gifplayer", the toolkit's
