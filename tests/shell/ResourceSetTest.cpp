@@ -27,6 +27,7 @@ const wchar_t* const kShippedLayouts[] = {
     L"LAYOUT:XML_MAINWND",           L"LAYOUT:PAGE_HOME",         L"LAYOUT:XML_MODALDLG",
     L"LAYOUT:XML_NEW_TIP",           L"LAYOUT:XML_TOLLTIP_IMAGE", L"LAYOUTGLOBAL:part_main_caption",
     L"LAYOUTGLOBAL:part_main_bottom", L"LAYOUTGLOBAL:dlg_mask",   L"LAYOUTGLOBAL:dlg_tooltip",
+    L"LAYOUTGLOBAL:XML_WKEDLG",
 };
 
 std::string Narrow(const std::wstring& w) { return std::string(S_CW2A(SStringW(w.c_str())).c_str()); }

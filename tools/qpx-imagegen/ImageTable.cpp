@@ -428,7 +428,8 @@ std::vector<ImageEntry> AllImages() {
   L.Frame(L.Add("PNGGLOBAL", "BG_DEGREE_SELECT", 20, 4, 1, Bar(kAccentHover)), "2,0,2,0");
   L.Frame(L.Add("PNGGLOBAL", "BG_DEGREE_POS", 20, 4, 1, Bar(kAccent)), "2,0,2,0");
   L.Frame(L.Add("PNGGLOBAL", "BG_SHADOWROUND", 40, 40, 1, ShadowRound(false)), "14,14,14,14");
-  L.Frame(L.Add("PNGGLOBAL", "BG_SHADOWBORDER", 40, 40, 1, ShadowRound(true)), "14,14,14,14");
+  L.Frame(L.Add("PNGGLOBAL", "BG_SHADOWBORDER", 40, 40, 1, ShadowRound(true)), "14,14,14,14")
+      .skins.push_back("gs_bg_border_shadow");  // the web dialog's frame
   L.Frame(L.Add("PNGGLOBAL", "BG_BORDER_GRAY", 20, 20, 1, Panel(QColor(0, 0, 0, 0), kBorder, 4)), "5,5,5,5");
   L.Frame(L.Add("PNGGLOBAL", "BG_LINE_BOTTOM", 20, 20, 1, BottomLineOnly(kSeparator)), "2,2,2,2");
   L.Frame(L.Add("PNGGLOBAL", "BG_LINE_BOTTOM_GRAY_LIGHT", 20, 20, 1, BottomLineOnly(kTrack)), "2,2,2,2");

@@ -128,7 +128,8 @@ Magick::Image ToMagick(const QImage& src) {
 }
 
 void WriteLoadingGif(const QString& path) {
-  // White dots over the busy mask's dark veil; GIF keeps one transparent colour only.
+  // Accent dots: they read over the busy mask's dark veil and over the web dialog's white
+  // loading panel alike. GIF keeps one transparent colour only.
   std::vector<Magick::Image> frames;
   const auto dots = [](QPainter& p, int frame, const QRectF& r) {
     const QPointF c = r.center();
@@ -138,7 +139,7 @@ void WriteLoadingGif(const QString& path) {
       const int age = (frame - i + 12) % 12;
       const int alpha = age < 6 ? 255 - age * 30 : 0;
       if (alpha == 0) continue;
-      p.setBrush(QColor(255, 255, 255, alpha));
+      p.setBrush(QColor(0x2F, 0x80, 0xED, alpha));
       p.drawEllipse(QPointF(c.x() + 28 * std::cos(a), c.y() + 28 * std::sin(a)), 5, 5);
     }
   };
