@@ -24,15 +24,7 @@ ShellBridge MakeDefaults() {
   b.makeCaptionHandler = [](SMsgMain*, SOUI::SCtrlPart*) -> SOUI::ISCtrlPartHandler* { return nullptr; };
   b.makeBottomHandler = [](SMsgMain*, SOUI::SCtrlPart*) -> SOUI::ISCtrlPartHandler* { return nullptr; };
   b.makeConvertPage = [](SMsgMain*, SOUI::SCtrlPart*) -> IImgPart* { return nullptr; };
-  b.isBusy = [] { return false; };
-  b.addFiles = [] {};
-  b.addFolder = [] {};
-  b.addDroppedPaths = [](const std::vector<std::wstring>& paths) { return !paths.empty(); };
-  b.analyseAddedFiles = [] {};
-  b.confirmRemoveAll = [] {};
-  b.requestClose = [](SMsgMain* main) {
-    if (main && main->GetHwnd()) ::DestroyWindow(main->GetHwnd());
-  };
+  b.openCustomerService = [] {};
   b.confirmClose = [](SMsgMain*) { return 1; };
   b.isClosingForUpdate = [](SMsgMain*) { return false; };
   b.openSettings = [](HWND) { return false; };
