@@ -8,7 +8,6 @@
 #include "soui/SProgress.h"
 #include "soui/SwndContainer.h"
 #include "uiext/MgrModalDlg.h"
-#include "uiext/SMgrTooltip.h"
 #include "uiext/TextFit.h"
 #include "win/shell.h"
 
@@ -151,11 +150,8 @@ void CIAdapterList::getView(int position, SWindow* pItem, pugi::xml_node xmlTemp
   if (!pItem) return;
   if (pItem->GetChildrenCount() == 0) {
     pItem->CreateChildren(xmlTemplate);
-    if (m_hooks.tooltipMgr && m_hooks.imageTip) {
-      if (SWindow* tip = pItem->FindChildByName(ctrl_name::list_item_tip)) {
-        m_hooks.tooltipMgr->SetChildrenTip(tip, m_hooks.imageTip);
-      }
-    }
+    if (m_hooks.attachTip)
+      if (SWindow* tip = pItem->FindChildByName(ctrl_name::list_item_tip)) m_hooks.attachTip(tip);
   }
   SWindow* name = pItem->FindChildByName(ctrl_name::edit_item_name);
   SWindow* size = pItem->FindChildByName(ctrl_name::edit_item_size);

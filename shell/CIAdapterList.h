@@ -12,10 +12,6 @@
 #include "shell/SMcAdapterBaseEx.h"
 
 class CImgTaskResult;
-namespace SOUI {
-class SMgrTooltip;
-struct IToolTip;
-}  // namespace SOUI
 
 // How a row looks for one item state. Null texts and skins leave what an earlier binding set.
 struct TaskRowLook {
@@ -88,9 +84,8 @@ class CIAdapterList : public CIAdapterData {
     std::function<void(const SOUI::SStringW&, int32_t)> itemAction;
     // The remove button; true when the item was removed.
     std::function<bool(const SOUI::SStringW&)> confirmRemoveItem;
-    // The status icons' tips go to this tip window of this manager (both or neither).
-    SOUI::SMgrTooltip* tooltipMgr { nullptr };
-    SOUI::IToolTip* imageTip { nullptr };
+    // A new row's status icon: its tip goes to the image tip window.
+    std::function<void(SOUI::SWindow*)> attachTip;
   };
 
   void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
