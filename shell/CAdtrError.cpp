@@ -1,6 +1,7 @@
 #include "shell/CAdtrError.h"
 
 #include "soui/SApplication.h"
+#include "soui/SColor.h"
 #include "soui/SEvents.h"
 #include "soui/SRichEdit.h"
 #include "soui/SSkin.h"
@@ -9,9 +10,9 @@ using namespace SOUI;
 
 namespace {
 
-constexpr COLORREF kHeadingText = RGB(0x43, 0x44, 0x60);
-constexpr COLORREF kFileText = RGB(0x99, 0xA6, 0xB6);
-constexpr COLORREF kFileHoverText = RGB(0x7A, 0x85, 0x92);
+constexpr COLORREF kHeadingText = RGBA(0x43, 0x44, 0x60, 0xFF);
+constexpr COLORREF kFileText = RGBA(0x99, 0xA6, 0xB6, 0xFF);
+constexpr COLORREF kFileHoverText = RGBA(0x7A, 0x85, 0x92, 0xFF);
 
 SStringW Translate(const wchar_t* text) {
   SStringW out(text);
