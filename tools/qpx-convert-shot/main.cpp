@@ -115,13 +115,13 @@ int main(int argc, char** argv) {
         item->state = r.state;
         item->progress->store(r.progress);
         item->errorText = r.error;
-        bll->List().AppendProgress(item->progress);
       }
       ImgParam* p = bll->GetParam();
       p->outputMode = 2;
       p->outputDir = L"/home/user/Pictures/converted";
       p->format = L"JPG";
-      bll->SelectPart(1);
+      bll->SelectPart(1);  // a new run: its progress list starts empty
+      for (int i = 0; i < tasks->GetCount(); ++i) bll->List().AppendProgress(tasks->GetAt(i)->progress);
       bll->SetRunCounts(5, 2);
       if (IImgPart* page = bll->GetPages()->CurrentPage()) page->SetConverting(true);
       QTimer::singleShot(600, [&, main] {
