@@ -39,9 +39,12 @@ class ConvertWindowFixture : public ShellAppFixture {
       CBLLMain* c = m_controller->controller.get();
       c->List().CancelAll();
       PumpUntil([c] { return !c->List().HasWorkers(2); });
-      if (HWND main = c->MainHwnd()) ::DestroyWindow(main);
-      c->SetMainWindow(nullptr);
-      m_controller.reset();
+      SMsgMain* main = c->GetMainWindow();
+      m_controller.reset();  // the pages go first, while their window stands
+      if (main) {
+        ::DestroyWindow(main->GetHwnd());
+        delete main;
+      }
     }
     ShellAppFixture::TearDown();
   }

@@ -28,6 +28,8 @@ class SItemPanel : public SWindow, public ISwndContainer {
  public:
   // A row owned by the caller (one reference), built from xmlNode when it is given.
   static SItemPanel* Create(SWindow* pFrameHost, pugi::xml_node xmlNode, IItemContainer* pItemContainer);
+  // The children go while the row is still a row: they tell it, as their container, to redraw.
+  ~SItemPanel() override { DestroyAllChildren(); }
 
   LPARAM GetItemIndex() const { return m_lpItemIndex; }
   void SetItemIndex(LPARAM index) { m_lpItemIndex = index; }
