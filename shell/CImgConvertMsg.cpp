@@ -375,28 +375,28 @@ BOOL CImgConvertMsg::OnQualityStep(EventArgs* evt) {
   return TRUE;
 }
 
-BOOL CImgConvertMsg::OnResolutionChanged(EventArgs* evt) {
-  if (!m_param || !evt) return TRUE;
+namespace {
+// The value a slider move or a finished edit carries; false for an edit that is still being
+// typed into (a typed value counts once the edit loses the focus; no number gives 0).
+bool ValueOf(EventArgs* evt, SCtrlEditEx* edit, int32_t& value) {
+  if (!evt) return false;
   if (evt->GetID() == EventSliderPos::EventID) {
-    m_param->resolution = static_cast<EventSliderPos*>(evt)->nPos;
-  } else {
-    // A typed value counts once the edit loses the focus; no number gives 0, shown as 1.
-    if (static_cast<SEvtEditStateChanged*>(evt)->bEditing || !m_resolutionEdit) return TRUE;
-    m_param->resolution = TypedNumber(m_resolutionEdit->GetWindowText().c_str());
+    value = static_cast<EventSliderPos*>(evt)->nPos;
+    return true;
   }
-  RefreshView();
+  if (static_cast<SEvtEditStateChanged*>(evt)->bEditing || !edit) return false;
+  value = TypedNumber(edit->GetWindowText().c_str());
+  return true;
+}
+}  // namespace
+
+BOOL CImgConvertMsg::OnResolutionChanged(EventArgs* evt) {
+  if (m_param && ValueOf(evt, m_resolutionEdit, m_param->resolution)) RefreshView();
   return TRUE;
 }
 
 BOOL CImgConvertMsg::OnQualityChanged(EventArgs* evt) {
-  if (!m_param || !evt) return TRUE;
-  if (evt->GetID() == EventSliderPos::EventID) {
-    m_param->quality = static_cast<EventSliderPos*>(evt)->nPos;
-  } else {
-    if (static_cast<SEvtEditStateChanged*>(evt)->bEditing || !m_qualityEdit) return TRUE;
-    m_param->quality = TypedNumber(m_qualityEdit->GetWindowText().c_str());
-  }
-  RefreshView();
+  if (m_param && ValueOf(evt, m_qualityEdit, m_param->quality)) RefreshView();
   return TRUE;
 }
 

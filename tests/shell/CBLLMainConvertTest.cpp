@@ -17,6 +17,7 @@
 #include "conversion/ImgFormat.h"
 #include "shell/OutputFolderCheck.h"
 #include "shell/SDlgSuccess.h"
+#include "shell/ShellBridge.h"
 #include "support/TempDir.h"
 #include "tkm/ImgConvertApi.h"
 
@@ -216,6 +217,33 @@ TEST_F(ConvertBatchTest, StoppingMidBatchLeavesOnlyWholeFiles) {
   }
   EXPECT_EQ(files, converted);
   EXPECT_EQ(m_successDialogs, converted > 0 ? 1 : 0);
+}
+
+TEST_F(ConvertBatchTest, ClosingWhileConvertingWaitsForTheWorkersThenClosesOnce) {
+  const std::string big = Make("big.png", "PNG", 3000, 2000);
+  std::vector<std::wstring> paths;
+  for (int i = 0; i < 4; ++i) {
+    const std::string copy = m_dir.File("photos/q" + std::to_string(i) + ".png");
+    fs::copy_file(big, copy);
+    paths.push_back(qpxtest::Widen(copy));
+  }
+  List(paths);
+  Bll()->GetParam()->threadCount = 1;
+  Bll()->runSuccessDialog = [this] { return ++m_successDialogs, 2; };
+  const ShellBridge saved = Bridge();
+  int closeQuestions = 0;
+  Bridge().confirmClose = [&](SMsgMain*) { return ++closeQuestions, 2; };  // the window stays for the test
+  SetFormat(L"JPG");
+  Bll()->ToggleConversion();
+  ASSERT_TRUE(Bll()->List().HasWorkers(2));
+  EXPECT_FALSE(Bll()->RequestClose());
+  EXPECT_TRUE(Bll()->HasAll(CBLLMain::kCloseRequested));
+  EXPECT_TRUE(Bll()->List().GetListAdapter()->IsCancelling());
+  ASSERT_TRUE(PumpUntil([&] { return closeQuestions > 0 && !Bll()->List().HasWorkers(2); }, std::chrono::seconds(120)));
+  EXPECT_FALSE(Bll()->HasAll(CBLLMain::kCloseRequested));
+  EXPECT_EQ(closeQuestions, 1);  // the window was asked to close once, after the workers left
+  EXPECT_EQ(m_successDialogs, 0);
+  Bridge() = saved;
 }
 
 TEST_F(ConvertBatchTest, ABatchThatQueuesNothingEndsAtOnce) {

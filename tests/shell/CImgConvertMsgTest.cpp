@@ -67,6 +67,29 @@ TEST_F(CImgConvertMsgTest, RefreshStoresTheClampedValuesAndShowsThem) {
   EXPECT_EQ(Param().resolution, 199);
 }
 
+TEST_F(CImgConvertMsgTest, ATypedValueCountsWhenTheEditLosesTheFocus) {
+  Param().quality = 80;
+  Page()->RefreshView();
+  auto* edit = Ctrl<SCtrlEditEx>(L"edit_quality");
+  edit->SetWindowText(L"");
+  SEvtEditStateChanged typing(edit);
+  typing.bEditing = 1;
+  edit->FireEvent(typing);
+  EXPECT_EQ(Param().quality, 80);
+  SEvtEditStateChanged left(edit);
+  left.bEditing = 0;
+  edit->FireEvent(left);
+  EXPECT_EQ(Param().quality, 1);  // no number is 0, shown and stored as 1
+  EXPECT_EQ(edit->GetWindowText(), SStringW(L"1"));
+
+  auto* slider = Ctrl<SSliderBar>(L"sbar_resolution");
+  EventSliderPos moved(slider);
+  moved.nPos = 150;
+  slider->FireEvent(moved);
+  EXPECT_EQ(Param().resolution, 150);
+  EXPECT_EQ(Ctrl(L"edit_resolution")->GetWindowText(), SStringW(L"150"));
+}
+
 TEST_F(CImgConvertMsgTest, TheOutputFolderChoiceShowsTheModeAndKeepsTwoFixedItems) {
   struct Case {
     int mode;
