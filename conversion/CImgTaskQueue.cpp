@@ -1,6 +1,7 @@
 #include "conversion/CImgTaskQueue.h"
 
 #include "conversion/CConvertTask.h"
+#include "conversion/CInitTask.h"
 #include "conversion/OutputNaming.h"
 
 CImgTaskQueue::CImgTaskQueue() = default;

@@ -1,6 +1,6 @@
 #include "shell/CBLLMain.h"
 
-#include "conversion/CConvertTask.h"
+#include "conversion/CleanEngineTempFiles.h"
 #include "shell/DataFolders.h"
 #include "shell/PartManager.h"
 #include "shell/SMsgMain.h"

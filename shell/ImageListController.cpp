@@ -67,6 +67,28 @@ std::wstring JoinWide(const std::wstring& folder, const std::wstring& name) {
 
 bool IsFolder(const std::wstring& path) { return ::PathIsDirectoryW(path.c_str()) != FALSE; }
 
+// A new file-open dialog with these options added; null when none can be made.
+IFileOpenDialog* NewOpenDialog(DWORD options) {
+  IFileOpenDialog* dialog = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                              reinterpret_cast<void**>(&dialog))) ||
+      !dialog)
+    return nullptr;
+  DWORD current = 0;
+  dialog->GetOptions(&current);
+  dialog->SetOptions(current | options);
+  return dialog;
+}
+
+void StartIn(IFileOpenDialog* dialog, const SStringW& folder) {
+  IShellItem* start = nullptr;
+  if (SUCCEEDED(SHCreateItemFromParsingName(folder.c_str(), nullptr, IID_IShellItem, reinterpret_cast<void**>(&start))) &&
+      start) {
+    dialog->SetFolder(start);
+    start->Release();
+  }
+}
+
 }  // namespace
 
 ImageListController::ImageListController() {
@@ -140,25 +162,10 @@ std::wstring ImageListController::AllSupportPattern() const {
 }
 
 bool ImageListController::ShowPicker(bool folders, std::vector<std::wstring>& chosen) {
-  IFileOpenDialog* dialog = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
-                              reinterpret_cast<void**>(&dialog))) ||
-      !dialog)
-    return false;
-  DWORD options = 0;
-  dialog->GetOptions(&options);
-  options |= FOS_FORCEFILESYSTEM | FOS_ALLOWMULTISELECT | FOS_FILEMUSTEXIST;
-  if (folders) options |= FOS_PICKFOLDERS;
-  dialog->SetOptions(options);
-  if (m_param && IsFolder(m_param->inputDir.ToStdString())) {
-    IShellItem* start = nullptr;
-    if (SUCCEEDED(SHCreateItemFromParsingName(m_param->inputDir.c_str(), nullptr, IID_IShellItem,
-                                              reinterpret_cast<void**>(&start))) &&
-        start) {
-      dialog->SetFolder(start);
-      start->Release();
-    }
-  }
+  IFileOpenDialog* dialog =
+      NewOpenDialog(FOS_FORCEFILESYSTEM | FOS_ALLOWMULTISELECT | FOS_FILEMUSTEXIST | (folders ? FOS_PICKFOLDERS : 0));
+  if (!dialog) return false;
+  if (m_param && IsFolder(m_param->inputDir.ToStdString())) StartIn(dialog, m_param->inputDir);
   const std::wstring all = AllSupportPattern();
   if (!folders) {
     const COMDLG_FILTERSPEC types[] = {
@@ -320,26 +327,12 @@ void ImageListController::ShowErrorFiles() {
 }
 
 bool ImageListController::ChooseOutputFolder() {
-  IFileOpenDialog* dialog = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
-                              reinterpret_cast<void**>(&dialog))) ||
-      !dialog)
-    return false;
-  DWORD options = 0;
-  dialog->GetOptions(&options);
-  dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
+  IFileOpenDialog* dialog = NewOpenDialog(FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
+  if (!dialog) return false;
   if (m_param) {
+    // The folder that holds the current output folder.
     const std::wstring current = m_param->GetOutputDir(false).ToStdString();
-    if (IsFolder(current)) {
-      const SStringW parent = PathGetDir(SStringW(DropTrailingSlash(current)));
-      IShellItem* start = nullptr;
-      if (SUCCEEDED(SHCreateItemFromParsingName(parent.c_str(), nullptr, IID_IShellItem,
-                                                reinterpret_cast<void**>(&start))) &&
-          start) {
-        dialog->SetFolder(start);
-        start->Release();
-      }
-    }
+    if (IsFolder(current)) StartIn(dialog, PathGetDir(SStringW(DropTrailingSlash(current))));
   }
   bool chosen = false;
   if (SUCCEEDED(dialog->Show(m_listWindow))) {

@@ -1,4 +1,6 @@
 #include "conversion/CConvertTask.h"
+#include "conversion/CInitTask.h"
+#include "conversion/CleanEngineTempFiles.h"
 
 #include "conversion/CTaskPool.h"
 #include "conversion/support/FakeImgConvert.h"

@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
-
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -21,22 +17,12 @@
 #include "shell/SDlgErrorFile.h"
 #include "shell/SMsgMain.h"
 #include "soui/SListView.h"
+#include "support/QtApp.h"
 #include "support/TempDir.h"
 
 namespace {
 
 using shelltest::ScopedController;
-
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(2);
-  }
-  return true;
-}
 
 class CBLLMainTest : public shelltest::ShellAppFixture {
  protected:
@@ -218,7 +204,7 @@ TEST_F(CBLLMainTest, AFolderOfRealPhotosIsListedWithTheirSizesAndTheRestIsNamedI
     return folders;
   };
   EXPECT_TRUE(Controller().AddFolder());
-  ASSERT_TRUE(PumpUntil([&] { return errorDialogs > 0; }));
+  ASSERT_TRUE(qpxtest::PumpUntil([&] { return errorDialogs > 0; }, 20000));
 
   std::set<std::pair<std::wstring, std::pair<int64_t, int64_t>>> listed;
   auto& items = Controller().List().GetListAdapter()->Items();

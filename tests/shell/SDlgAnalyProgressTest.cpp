@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "ActingDialog.h"
 #include "ShellTestEnv.h"
 #include "conversion/CIBLLAnalyBridge.h"
 #include "soui/SProgress.h"
@@ -16,7 +17,6 @@ namespace {
 
 using namespace SOUI;
 
-#define UM_ACT (WM_USER + 701)
 
 // An analysis of named paths on its own thread that does one file each time the test lets
 // it, checking the cancel request before each file as the real one does.
@@ -40,6 +40,7 @@ class StepRunner : public IAnalyInterface {
       for (size_t i = 0; i < m_paths.size(); ++i) {
         if (m_cancel.load()) break;
         m_index.store(i);
+        in_hand.store(static_cast<int>(i) + 1);
         std::unique_lock<std::mutex> lock(m_lock);
         m_cv.wait(lock, [this] { return m_allowed > 0; });
         --m_allowed;
@@ -60,6 +61,7 @@ class StepRunner : public IAnalyInterface {
   }
   std::atomic<int> cancels { 0 };
   std::atomic<int> done_files { 0 };
+  std::atomic<int> in_hand { 0 };  // 1 + the position of the file the thread has begun
 
  private:
   std::vector<SStringW> m_paths;
@@ -71,21 +73,9 @@ class StepRunner : public IAnalyInterface {
   std::thread m_thread;
 };
 
-class ActingDialog : public SDlgAnalyProgress {
+class ActingDialog : public shelltest::ActingDialog<SDlgAnalyProgress> {
  public:
-  using SDlgAnalyProgress::SDlgAnalyProgress;
-  std::function<void(ActingDialog&)> action;
-  BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
-                            DWORD dwMsgMapID = 0) override {
-    if (uMsg == UM_ACT) {
-      if (action) action(*this);
-      return TRUE;
-    }
-    const BOOL handled = SDlgAnalyProgress::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, dwMsgMapID);
-    if (uMsg == WM_INITDIALOG) PostMessage(UM_ACT);
-    return handled;
-  }
-  std::wstring Text(const wchar_t* name) { return FindChildByName(name)->GetWindowText().ToStdString(); }
+  using shelltest::ActingDialog<SDlgAnalyProgress>::ActingDialog;
   int Bar() { return FindChildByName2<SProgress>(L"progress_analy")->GetValue(); }
 };
 
@@ -110,7 +100,8 @@ TEST(AnalysisDialogMath, BarValueAndFileName) {
 TEST_F(AnalysisDialogTest, ShowsTheFileInHandAndTheCountAndEndsWhenTheAnalysisHasStopped) {
   StepRunner runner({L"/p/first.heic", L"/p/second.png", L"/p/third.jpg"});
   ActingDialog dialog(&runner);
-  dialog.action = [&](ActingDialog& d) {
+  dialog.action = [&](shelltest::ActingDialog<SDlgAnalyProgress>& base) {
+    auto& d = static_cast<ActingDialog&>(base);
     EXPECT_EQ(d.Text(L"txt_analyprogress"), L"0/3");
     EXPECT_EQ(d.Text(L"txt_filename"), L"first.heic");
     EXPECT_EQ(d.FindChildByName(L"txt_filename")->GetToolTipText().ToStdString(), L"first.heic");
@@ -131,15 +122,16 @@ TEST_F(AnalysisDialogTest, ShowsTheFileInHandAndTheCountAndEndsWhenTheAnalysisHa
 TEST_F(AnalysisDialogTest, EveryCloseOnlyCancelsAndTheDialogEndsAfterTheFileInHand) {
   const struct {
     const char* what;
-    std::function<void(ActingDialog&)> close;
+    std::function<void(shelltest::ActingDialog<SDlgAnalyProgress>&)> close;
   } cases[] = {
-      {"window close", [](ActingDialog& d) { ::SendMessageW(d.GetHwnd(), WM_CLOSE, 0, 0); }},
-      {"close button", [](ActingDialog& d) { d.FindChildByName(L"btn_close")->FireCommand(); }},
+      {"window close", [](shelltest::ActingDialog<SDlgAnalyProgress>& d) { ::SendMessageW(d.GetHwnd(), WM_CLOSE, 0, 0); }},
+      {"close button", [](shelltest::ActingDialog<SDlgAnalyProgress>& d) { d.FindChildByName(L"btn_close")->FireCommand(); }},
   };
   for (const auto& c : cases) {
     StepRunner runner({L"/p/a.heic", L"/p/b.heic", L"/p/c.heic", L"/p/d.heic"});
     ActingDialog dialog(&runner);
-    dialog.action = [&](ActingDialog& d) {
+    dialog.action = [&](shelltest::ActingDialog<SDlgAnalyProgress>& d) {
+      while (runner.in_hand.load() < 1) std::this_thread::yield();  // the first file is in hand
       c.close(d);
       EXPECT_EQ(runner.cancels.load(), 1) << c.what;
       EXPECT_TRUE(::IsWindow(d.GetHwnd())) << c.what;  // still open: the file in hand goes on

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "ActingDialog.h"
 #include "ShellTestEnv.h"
 #include "shell/CAdtrError.h"
 #include "soui/SItemPanel.h"
@@ -13,23 +14,7 @@ namespace {
 
 using namespace SOUI;
 
-#define UM_ACT (WM_USER + 702)
-
-class ActingDialog : public SDlgErrorFile {
- public:
-  using SDlgErrorFile::SDlgErrorFile;
-  std::function<void(ActingDialog&)> action;
-  BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
-                            DWORD dwMsgMapID = 0) override {
-    if (uMsg == UM_ACT) {
-      if (action) action(*this);
-      return TRUE;
-    }
-    const BOOL handled = SDlgErrorFile::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, dwMsgMapID);
-    if (uMsg == WM_INITDIALOG) PostMessage(UM_ACT);
-    return handled;
-  }
-};
+using ActingDialog = shelltest::ActingDialog<SDlgErrorFile>;
 
 using ErrorFileDialogTest = shelltest::ShellAppFixture;
 

@@ -119,8 +119,11 @@ BOOL SDropDownWnd::PreTranslateMessage(MSG* msg) {
 SDropDownWnd_ComboBox::SDropDownWnd_ComboBox(SComboBase* owner) : SDropDownWnd(owner) {}
 
 BOOL SDropDownWnd_ComboBox::PreTranslateMessage(MSG* msg) {
+  // A press outside ends (and deletes) the drop-down inside the base: nothing of it is
+  // touched after that.
+  if (msg->message != WM_KEYDOWN) return SDropDownWnd::PreTranslateMessage(msg);
   if (SDropDownWnd::PreTranslateMessage(msg)) return TRUE;
-  if (!m_hWnd || msg->message != WM_KEYDOWN) return FALSE;
+  if (!m_hWnd) return FALSE;
   auto* combo = static_cast<SComboBase*>(m_owner);
   switch (msg->wParam) {
     case VK_UP:

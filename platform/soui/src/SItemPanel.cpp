@@ -17,6 +17,12 @@ SItemPanel::SItemPanel(SWindow* pFrameHost, IItemContainer* pItemContainer)
   if (pFrameHost && pFrameHost->GetScale() != 100) m_nScale = pFrameHost->GetScale();
 }
 
+SItemPanel::~SItemPanel() {
+  m_pFrmHost = nullptr;
+  m_pItemContainer = nullptr;
+  DestroyAllChildren();
+}
+
 CRect SItemPanel::GetItemRect() const {
   CRect rc;
   if (m_pItemContainer) m_pItemContainer->OnItemGetRect(this, rc);

@@ -63,6 +63,9 @@ LRESULT CALLBACK SNativeWnd::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
   LRESULT result = 0;
   BOOL saved = self->m_bMsgHandled;
   BOOL handled = self->ProcessWindowMessage(hwnd, msg, wParam, lParam, result, 0);
+  // Destroyed while handling its own message (a drop-down ending itself): the object may be
+  // gone already, so nothing of it is touched any more.
+  if (FromHwnd(hwnd) != self) return result;
   self->m_bMsgHandled = saved;
   if (!handled) result = DefWindowProcW(hwnd, msg, wParam, lParam);
   if (msg == WM_NCDESTROY) {

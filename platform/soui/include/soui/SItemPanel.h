@@ -73,6 +73,9 @@ class SItemPanel : public SWindow, public ISwndContainer {
 
  protected:
   SItemPanel(SWindow* pFrameHost, IItemContainer* pItemContainer);
+  // Destroys the row's children while it is still a row panel, cut off from its view: their
+  // last redraws must not reach a view that is going away, nor a half-destroyed panel.
+  ~SItemPanel() override;
   ISwndContainer* HostContainer() const { return m_pFrmHost ? m_pFrmHost->GetContainer() : nullptr; }
   void UpdateHover(SWND hit, CPoint ptRow, WPARAM keys);
 
