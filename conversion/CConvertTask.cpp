@@ -3,7 +3,9 @@
 #include "conversion/OutputNaming.h"
 #include "foundation/Charset.h"
 
-void CConvertTask::BuildOutputPath() { outputPath = ReserveOutputPath(param, sourcePath.c_str(), true).c_str(); }
+void CConvertTask::BuildOutputPath(std::wstring* failure) {
+  outputPath = ReserveOutputPath(param, sourcePath.c_str(), true, failure).c_str();
+}
 
 void CConvertTask::Report(CImgTaskResult* result) {
   if (m_reported.exchange(true)) {
@@ -21,7 +23,9 @@ bool CConvertTask::Run() {
   result->status = kImgConvertFailed;
   try {
     if (!cancel->load() && !sourcePath.empty()) {
-      BuildOutputPath();
+      // No name reserved, no conversion: the reason is the item's error, and no file of
+      // another task is touched.
+      BuildOutputPath(&result->errorText);
       result->outputPath = outputPath;
     }
     if (!result->path.empty() && !result->outputPath.empty()) {

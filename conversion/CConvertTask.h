@@ -16,8 +16,9 @@ class CConvertTask : public CImgConvertTask, public ITask {
   bool Stop() override;
 
   // Stores the reserved unique output path for sourcePath into outputPath, creating its
-  // folder when missing.
-  void BuildOutputPath();
+  // folder when missing; empty when no name could be reserved, the reason then in failure
+  // (when given).
+  void BuildOutputPath(std::wstring* failure = nullptr);
 
   std::wstring sourcePath;
   std::wstring outputPath;

@@ -18,8 +18,7 @@ SItemPanel::SItemPanel(SWindow* pFrameHost, IItemContainer* pItemContainer)
 }
 
 SItemPanel::~SItemPanel() {
-  m_pFrmHost = nullptr;
-  m_pItemContainer = nullptr;
+  // Later, in ~SWindow, the children's container would be half destroyed.
   DestroyAllChildren();
 }
 

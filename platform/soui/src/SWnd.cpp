@@ -74,6 +74,10 @@ SWindow::SWindow() {
 }
 
 SWindow::~SWindow() {
+  // What derived from this window is gone, and its container may have been one of those parts:
+  // the children go without the repaints and relayouts of this window that would reach it.
+  // (A window that is its children's container takes them down in its own destructor.)
+  m_pContainer = nullptr;
   DestroyAllChildren();
   SWindowMgr::FreeSwnd(m_swnd);
 }

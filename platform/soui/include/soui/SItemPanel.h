@@ -28,8 +28,13 @@ class SItemPanel : public SWindow, public ISwndContainer {
  public:
   // A row owned by the caller (one reference), built from xmlNode when it is given.
   static SItemPanel* Create(SWindow* pFrameHost, pugi::xml_node xmlNode, IItemContainer* pItemContainer);
-  // The children go while the row is still a row: they tell it, as their container, to redraw.
-  ~SItemPanel() override { DestroyAllChildren(); }
+  // The row is its children's container: it takes them down while it is still whole.
+  ~SItemPanel() override;
+  // The view is going: the row no longer reaches it (nor its host).
+  void DetachFromView() {
+    m_pFrmHost = nullptr;
+    m_pItemContainer = nullptr;
+  }
 
   LPARAM GetItemIndex() const { return m_lpItemIndex; }
   void SetItemIndex(LPARAM index) { m_lpItemIndex = index; }
@@ -73,9 +78,6 @@ class SItemPanel : public SWindow, public ISwndContainer {
 
  protected:
   SItemPanel(SWindow* pFrameHost, IItemContainer* pItemContainer);
-  // Destroys the row's children while it is still a row panel, cut off from its view: their
-  // last redraws must not reach a view that is going away, nor a half-destroyed panel.
-  ~SItemPanel() override;
   ISwndContainer* HostContainer() const { return m_pFrmHost ? m_pFrmHost->GetContainer() : nullptr; }
   void UpdateHover(SWND hit, CPoint ptRow, WPARAM keys);
 
