@@ -104,8 +104,10 @@ void Batch(int threads, const std::string& outDir, const std::vector<std::string
   const double seconds = Ms(Clock::now() - start) / 1000.0;
   rusage usage {};
   getrusage(RUSAGE_SELF, &usage);
+  int converted = 0;
+  for (int i = 0; i < tasks->GetCount(); ++i) converted += tasks->GetAt(i)->state.load() == CIImage::kConverted;
   std::printf("{\"images_per_second\": %.4f, \"peak_rss_kib\": %ld, \"converted\": %d}\n", files.size() / seconds,
-              usage.ru_maxrss, static_cast<int>(bll->Tally().SuccessCount()));
+              usage.ru_maxrss, converted);
 }
 
 }  // namespace
