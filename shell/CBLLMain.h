@@ -23,6 +23,8 @@ class SWindow;
 }  // namespace SOUI
 class PartManager;
 class SMsgMain;
+class CImgTaskResult;
+class IFolderCheckSystem;
 
 class CBLLMain : public CStateUtil {
  public:
@@ -67,6 +69,22 @@ class CBLLMain : public CStateUtil {
   void CleanEngineTemp();
   ImgParam* GetParam() { return &m_param; }
 
+  // Converting (CBLLMainConvert.cpp): the start/stop button, a row's button, a task's result,
+  // the pools' idle message and the output folder.
+  bool ToggleConversion();
+  void ItemAction(const std::wstring& path, int32_t state);
+  bool OnItemResult(const CImgTaskResult* result);
+  bool OnBatchFinished();
+  void OpenOutputFolder(HWND owner);
+  // The folder of the last finished result while writing beside the sources.
+  const std::wstring& LastOutputFolder() const { return m_lastOutputFolder; }
+  // How the success dialog runs (default: modal over the top dialog); its end code.
+  std::function<int()> runSuccessDialog;
+  // How a folder is opened in the file manager (default: OpenFolderInExplorer).
+  std::function<void(HWND, const std::wstring&)> openFolder;
+  // How the output folder is checked (default: the real check with its dialogs).
+  IFolderCheckSystem* folderCheck { nullptr };
+
   ImageListController& List() { return m_list; }
   ConvertTally& Tally() { return m_tally; }
   CIConfigFile& SettingsFile() { return m_settings; }
@@ -99,4 +117,8 @@ class CBLLMain : public CStateUtil {
   int32_t m_runTotal { 0 };
   int32_t m_runDone { 0 };
   ImgParam m_param;
+  // Converting: the page's button text, the check before a start, how a batch ends.
+  void SetPageConverting(bool converting);
+  bool CheckBeforeStart(bool warnLowSpace);
+  std::wstring m_lastOutputFolder;
 };

@@ -77,6 +77,13 @@ class ImageListController {
   void ShowErrorFiles();
   bool ChooseOutputFolder();
 
+  // Queueing (ImageListControllerQueue.cpp): listed items not being cancelled and not held by
+  // the conversion pool become tasks, at most limit of them (-1: no limit); each queued item
+  // goes into state 1 and its progress joins the run's progress list.
+  int32_t QueueItems(int32_t limit);
+  bool QueueItemAt(int32_t position);
+  bool QueueItem(const std::wstring& path);
+
   bool CancelItem(const std::wstring& path);
   bool CancelAll();
   void SetCancelFlag(bool cancelling) { m_tasks->SetCancelling(cancelling); }
@@ -111,6 +118,7 @@ class ImageListController {
   void ScanLevel(const std::string& folder, const std::wstring& wideFolder, unsigned long device, int depth,
                  ScanCounts& counts);
   void Count(int result, ScanCounts& counts);
+  bool Queue(const std::shared_ptr<CIImage>& item);
 
   std::map<SOUI::SStringW, SOUI::SStringW> m_extensions;
   CAdtrError* m_errors { nullptr };  // owned reference

@@ -220,7 +220,7 @@ TEST_F(CBLLMainTest, AFolderOfRealPhotosIsListedWithTheirSizesAndTheRestIsNamedI
   EXPECT_EQ(rows, (std::vector<std::wstring>{L"不兼容该文件格式", dir.WFile("photos/notes.txt"), L"解析失败",
                                              dir.WFile("photos/broken.heic")}));
   EXPECT_EQ(Controller().List().GetErrorList()->getCount(), 0);  // emptied by the dialog's end
-  EXPECT_EQ(Controller().GetPages()->CurrentIndex(), 0);  // no conversion page in this build of the window
+  EXPECT_EQ(Controller().GetPages()->CurrentIndex(), 1);  // the conversion page shows the list
   SMsgMain* main = Controller().GetMainWindow();
   m_controller.reset();  // the pages go first, while their window stands
   ::DestroyWindow(main->GetHwnd());
