@@ -1,8 +1,11 @@
 #include "shell/ShellBridge.h"
 
 #include "conversion/ImgParam.h"
+#include "shell/CBLLMain.h"
+#include "shell/CImgConvertMsg.h"
 #include "shell/SDlgCmnSet.h"
 #include "shell/SMsgMain.h"
+#include "shell/SPartBottom.h"
 #include "shell/SPartCaption.h"
 #include "soui/SApplication.h"
 #include "soui/SGifPlayer.h"
@@ -24,15 +27,10 @@ ShellBridge MakeDefaults() {
   b.bindWebView = [] { return false; };
   b.shutdownWebView = [] {};
   b.createMainWindow = [](SOUI::SApplication& app) { return RunMainWindow(app); };
-  b.makeConvertPage = [](SMsgMain*, SOUI::SCtrlPart*) -> IImgPart* { return nullptr; };
-  b.isBusy = [] { return false; };
-  b.addFiles = [] {};
-  b.addFolder = [] {};
-  b.addDroppedPaths = [](const std::vector<std::wstring>& paths) { return !paths.empty(); };
-  b.analyseAddedFiles = [] {};
-  b.confirmRemoveAll = [] {};
-  b.requestClose = [](SMsgMain* main) {
-    if (main && main->GetHwnd()) ::DestroyWindow(main->GetHwnd());
+  b.makeConvertPage = [](SMsgMain* main, SOUI::SCtrlPart* part) -> IImgPart* { return new CImgConvertMsg(main, part); };
+  b.openCustomerService = [] {
+    SMsgMain* main = CBLLMain::Instance() ? CBLLMain::Instance()->GetMainWindow() : nullptr;
+    if (auto* bottom = main ? dynamic_cast<SPartBottom*>(main->GetBottomHandler()) : nullptr) bottom->OnCustomerClick();
   };
   b.confirmClose = [](SMsgMain* main) {
     auto* caption = main ? dynamic_cast<SPartCaption*>(main->GetCaptionHandler()) : nullptr;
@@ -42,7 +40,7 @@ ShellBridge MakeDefaults() {
     auto* caption = main ? dynamic_cast<SPartCaption*>(main->GetCaptionHandler()) : nullptr;
     return caption && caption->IsClosingForUpdate();
   };
-  b.workingSettings = []() -> ImgParam* { return nullptr; };
+  b.workingSettings = []() -> ImgParam* { return CBLLMain::Instance() ? CBLLMain::Instance()->GetParam() : nullptr; };
   b.openSettings = [](HWND owner) {
     static ImgParam own;
     ImgParam* settings = Bridge().workingSettings();

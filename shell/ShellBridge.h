@@ -36,17 +36,10 @@ struct ShellBridge {
   // The conversion page; null leaves the page without handler.
   std::function<IImgPart*(SMsgMain*, SOUI::SCtrlPart*)> makeConvertPage;
 
-  // The business controller. Defaults: not busy, adding does nothing, closing destroys the
-  // window, the close question and the update flag are the caption bar's.
-  std::function<bool()> isBusy;
-  std::function<void()> addFiles;
-  std::function<void()> addFolder;
-  std::function<bool(const std::vector<std::wstring>&)> addDroppedPaths;
-  // UM_FILES_ADDED on the home page: analyse the pending files, show the page for the list.
-  std::function<void()> analyseAddedFiles;
-  std::function<void()> confirmRemoveAll;
-  std::function<void(SMsgMain*)> requestClose;
+  // The main window's one close question and update flag (the caption bar's by default), and
+  // the bottom bar's customer-service link (the error-file dialog's service button).
   std::function<int(SMsgMain*)> confirmClose;
+  std::function<void()> openCustomerService;
   std::function<bool(SMsgMain*)> isClosingForUpdate;
   // The working conversion settings the settings dialog edits (the business controller's);
   // null: the dialog edits a record of its own.
