@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ControllerFixture.h"
 #include "ShellTestEnv.h"
 #include "services/ServicesModule.h"
 #include "shell/OpenUrl.h"
@@ -85,6 +86,7 @@ class SPartBottomTest : public ShellAppFixture {
  protected:
   void SetUp() override {
     ShellAppFixture::SetUp();
+    m_controller = std::make_unique<shelltest::ScopedController>();
     ServicesModule::Instance().UseRoot(&m_fake);
     ServicesSettings settings;
     settings.productSiteUrl = L"https://site.example";
@@ -105,6 +107,7 @@ class SPartBottomTest : public ShellAppFixture {
     SetUrlOpenerForTests(nullptr);
     SPartCaption::DefaultActions() = m_savedActions;
     ServicesModule::Instance().ResetForTests();
+    m_controller.reset();
     ShellAppFixture::TearDown();
   }
   void MakeMain() {
@@ -119,6 +122,7 @@ class SPartBottomTest : public ShellAppFixture {
   }
 
   svcfake::FakeServices m_fake;
+  std::unique_ptr<shelltest::ScopedController> m_controller;
   std::unique_ptr<SMsgMain> m_main;
   SPartBottom* m_bottom = nullptr;
   SPartCaption::Actions m_savedActions;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ControllerFixture.h"
 #include "ShellTestEnv.h"
 #include "services/SDlgWke.h"
 #include "shell/ControlNameTable.h"
@@ -42,7 +43,6 @@ class SPartCaptionTest : public ShellAppFixture {
     };
     actions.openHelp = [this](const std::wstring& address) { m_help.push_back(address); };
     actions.openServicePage = [this] { ++m_servicePages; };
-    Bridge().requestClose = [this](SMsgMain*) { ++m_closeRequests; };
     Bridge().openSettings = [this](HWND) {
       ++m_settings;
       return false;
@@ -51,17 +51,24 @@ class SPartCaptionTest : public ShellAppFixture {
     ASSERT_TRUE(m_main->Create(nullptr));
     m_caption = dynamic_cast<SPartCaption*>(m_main->GetCaptionHandler());
     ASSERT_NE(m_caption, nullptr);
+    // A close that goes through ends the window (the controller has no work).
+    m_controller = std::make_unique<shelltest::ScopedController>();
+    (*m_controller)->SetMainWindow(m_main.get());
   }
   void TearDown() override {
+    (*m_controller)->SetMainWindow(nullptr);
+    m_controller.reset();
     m_main.reset();
     SPartCaption::DefaultActions() = m_savedActions;
     Bridge() = m_savedBridge;
     ShellAppFixture::TearDown();
   }
   HWND Main() const { return m_main->GetHwnd(); }
+  bool Closed() const { return !IsWindow(Main()); }
   void Command(WORD id, WORD code = 0) { SendMessageW(Main(), WM_COMMAND, MAKEWPARAM(id, code), 0); }
 
   std::unique_ptr<SMsgMain> m_main;
+  std::unique_ptr<shelltest::ScopedController> m_controller;
   SPartCaption* m_caption = nullptr;
   SPartCaption::Actions m_savedActions;
   ShellBridge m_savedBridge;
@@ -71,7 +78,6 @@ class SPartCaptionTest : public ShellAppFixture {
   bool m_updaterStarts = false;
   int m_answer = 1;
   int m_questions = 0;
-  int m_closeRequests = 0;
   int m_servicePages = 0;
   int m_settings = 0;
 };
@@ -145,7 +151,7 @@ TEST_F(SPartCaptionTest, StartedUpdaterClosesTheWindowWithoutAsking) {
   EXPECT_TRUE(m_caption->IsClosingForUpdate());
   Pump();  // the posted close
   EXPECT_EQ(m_questions, 0);
-  EXPECT_EQ(m_closeRequests, 1);
+  EXPECT_TRUE(Closed());
 }
 
 TEST_F(SPartCaptionTest, CloseAsksAndOnlyOkCloses) {
@@ -154,10 +160,10 @@ TEST_F(SPartCaptionTest, CloseAsksAndOnlyOkCloses) {
     SendMessageW(Main(), WM_CLOSE, 0, 0);
   }
   EXPECT_EQ(m_questions, 3);
-  EXPECT_EQ(m_closeRequests, 0);
+  EXPECT_FALSE(Closed());
   m_answer = 1;
   SendMessageW(Main(), WM_CLOSE, 0, 0);
-  EXPECT_EQ(m_closeRequests, 1);
+  EXPECT_TRUE(Closed());
 }
 
 TEST_F(SPartCaptionTest, MenuButtonPlacesTheMenuUnderItsLeftEdge) {
