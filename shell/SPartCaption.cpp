@@ -109,8 +109,10 @@ LRESULT SPartCaption::StartupSequence() {
   SplashPipe& splash = SplashPipe::Instance();
   splash.SendProgress(80);
   splash.SendProgress(100);
-  // The animation ends only once the window it stands in for is on the screen.
-  if (HWND hwnd = MainHwnd()) ::ShowWindow(hwnd, SW_SHOWNORMAL);
+  // The animation ends only once the window it stands in for is on the screen. A window
+  // already shown keeps its state (the user may have minimised it meanwhile).
+  if (HWND hwnd = MainHwnd())
+    if (!::IsWindowVisible(hwnd)) ::ShowWindow(hwnd, SW_SHOWNORMAL);
   splash.SendExit();
   if (m_updateCheckEnabled) RunUpdateCheck(false);
   return 0;

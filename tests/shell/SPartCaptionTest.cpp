@@ -108,6 +108,15 @@ TEST_F(SPartCaptionTest, InitialisationSetsTheTitlesAndStartsTheSequenceOnce) {
   EXPECT_FALSE(m_checks[0]);  // at start: no "already the latest" message
 }
 
+TEST_F(SPartCaptionTest, StartUpSequenceLeavesAWindowMinimisedMeanwhileAsItIs) {
+  ShowWindow(Main(), SW_SHOWNOACTIVATE);
+  ShowWindow(Main(), SW_MINIMIZE);
+  ASSERT_TRUE(IsIconic(Main()));
+  Pump();
+  EXPECT_TRUE(IsIconic(Main()));
+  EXPECT_EQ(m_checks.size(), 1u);  // the sequence ran
+}
+
 TEST_F(SPartCaptionTest, MenuCommandsDispatchOnlyWithNotificationCodeZero) {
   Pump();
   m_checks.clear();
