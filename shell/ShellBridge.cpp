@@ -4,9 +4,7 @@
 #include "shell/SMsgMain.h"
 #include "soui/SApplication.h"
 #include "soui/SGifPlayer.h"
-#ifdef QPX_HAVE_CONTROL_FACTORIES
 #include "uiext/ControlFactories.h"
-#endif
 
 namespace {
 
@@ -14,13 +12,9 @@ ShellBridge MakeDefaults() {
   ShellBridge b;
   b.initCrashCatching = [] {};
   b.registerControlFactories = [](SOUI::SApplication& app) {
-#ifdef QPX_HAVE_CONTROL_FACTORIES
     SOUI::RegisterControlFactories(&app);
-#endif
     RegisterShellFactories(app);  // adds only what the table did not
   };
-  b.bindWebView = [] { return false; };
-  b.shutdownWebView = [] {};
   b.createMainWindow = [](SOUI::SApplication& app) { return RunMainWindow(app); };
   b.makeCaptionHandler = [](SMsgMain*, SOUI::SCtrlPart*) -> SOUI::ISCtrlPartHandler* { return nullptr; };
   b.makeBottomHandler = [](SMsgMain*, SOUI::SCtrlPart*) -> SOUI::ISCtrlPartHandler* { return nullptr; };
