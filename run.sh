@@ -9,9 +9,5 @@ build_dir=${QPX_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${QPX_CMAKE_ARGS:-}
 cmake --build "$build_dir" -j "${QPX_JOBS:-$(nproc)}"
 
-program="$build_dir/bin/QorvapixCvt"
-if [ ! -x "$program" ]; then
-  echo "run.sh: everything built, but the program's main window does not exist yet; nothing to start."
-  exit 0
-fi
-exec "$program" "$@"
+# The program says in one line when there is no display to show its window on (exit 1).
+exec "$build_dir/bin/QorvapixCvt" "$@"

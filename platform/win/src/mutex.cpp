@@ -1,6 +1,7 @@
 #include "win/mutex.h"
 
 #include "kernel_object.h"
+#include "runtime_folder.h"
 #include "win/error.h"
 
 #include <QByteArray>
@@ -8,31 +9,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 
 namespace {
-
-// A folder only this user can reach: nobody else can hold or fake our lock files.
-std::string MutexFolder() {
-  const uid_t uid = getuid();
-  std::string base;
-  const char* rt = std::getenv("XDG_RUNTIME_DIR");
-  struct stat st{};
-  if (rt && *rt && stat(rt, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid) {
-    base = std::string(rt) + "/qpx-mutex";
-  } else {
-    base = "/tmp/qpx-mutex-" + std::to_string(uid);
-  }
-  mkdir(base.c_str(), 0700);
-  if (lstat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid || (st.st_mode & 077))
-    return std::string();
-  return base;
-}
 
 // Windows names may hold "\" (as in "Global\name") and any other character: percent-encode
 // everything but letters, digits and "-._" so that a name is one plain file name.
@@ -64,7 +46,8 @@ HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL, LPCWSTR name) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  const std::string folder = MutexFolder();
+  // Nobody else can hold or fake our lock files there.
+  const std::string folder = winlayer::PrivateRuntimeFolder("qpx-mutex");
   if (folder.empty()) {
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;

@@ -31,28 +31,14 @@
 #include <sstream>
 #include <thread>
 
+#include "runtime_folder.h"
 #include "window_internal.h"
 
 namespace winimpl {
 namespace {
 
 std::string Folder() {
-  static const std::string folder = [] {
-    const uid_t uid = getuid();
-    std::string base;
-    const char* rt = std::getenv("XDG_RUNTIME_DIR");
-    struct stat st{};
-    if (rt && *rt && stat(rt, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid) {
-      base = std::string(rt) + "/qpx-windows";
-    } else {
-      base = "/tmp/qpx-windows-" + std::to_string(uid);
-    }
-    mkdir(base.c_str(), 0700);
-    // Never use a folder someone else made or could write into.
-    if (lstat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid || (st.st_mode & 077))
-      return std::string();
-    return base;
-  }();
+  static const std::string folder = winlayer::PrivateRuntimeFolder("qpx-windows");
   return folder;
 }
 

@@ -52,6 +52,7 @@ class SHostWndAttr {
     ATTR_CUSTOM(L"size", OnAttrSize)
     ATTR_CUSTOM(L"minsize", OnAttrMinSize)
     ATTR_BOOL(L"resize", m_resizable, FALSE)
+    ATTR_BOOL(L"resizable", m_resizable, FALSE)
     ATTR_BOOL(L"translucent", m_translucent, FALSE)
     ATTR_INT(L"alpha", m_alpha, FALSE)
     ATTR_BOOL(L"toolWindow", m_toolWindow, FALSE)

@@ -1,0 +1,39 @@
+#pragma once
+// The two pages of the main window's tab control (0 home, 1 conversion): creates them,
+// switches between them, and keeps exactly the shown page's part among the main window's
+// message receivers.
+
+#include <map>
+
+#include "shell/IImgPart.h"
+
+namespace SOUI {
+class STabCtrl;
+}
+class SMsgMain;
+
+class PartManager {
+ public:
+  PartManager(SMsgMain* main, ImgParam* param);
+  ~PartManager();
+  PartManager(const PartManager&) = delete;
+  PartManager& operator=(const PartManager&) = delete;
+
+  // Takes the current page's part out of the receivers, then, when a page has that index,
+  // makes it current: settings, receiver, handler (WM_INITDIALOG), visible tab.
+  void SelectPart(int index);
+
+  IImgPart* CurrentPage() const;
+  int CurrentIndex() const { return m_current; }
+  IImgPart* Page(int index) const;
+
+  // The live page manager (the one most recently built), or null.
+  static PartManager* Current();
+
+ private:
+  SOUI::STabCtrl* m_tabs { nullptr };
+  SMsgMain* m_main { nullptr };
+  int m_current { 0 };
+  std::map<int, IImgPart*> m_pages;  // owned
+  ImgParam* m_param { nullptr };
+};

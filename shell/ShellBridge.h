@@ -1,0 +1,55 @@
+#pragma once
+// The calls the shell makes into pieces that are built elsewhere (the business controller,
+// the bar handlers, the conversion page, the factory table of the custom controls, the web
+// view, crash catching). Each has a default that keeps the program running without it;
+// the pieces replace them when they are linked in. A missing companion never ends the
+// process.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "win/windows.h"
+
+namespace SOUI {
+class SApplication;
+class SCtrlPart;
+class ISCtrlPartHandler;
+}  // namespace SOUI
+class SMsgMain;
+class IImgPart;
+
+struct ShellBridge {
+  // Start-up: the custom controls' factories, the web-view library (true when bound; its
+  // high-DPI switch is its own business) and its shutdown.
+  std::function<void(SOUI::SApplication&)> registerControlFactories;
+  std::function<bool()> bindWebView;
+  std::function<void()> shutdownWebView;
+
+  // Builds and shows the main window and runs the message loop; its result is the exit
+  // code. Default: RunMainWindow (shell/SMsgMain.h).
+  std::function<int(SOUI::SApplication&)> createMainWindow;
+
+  // The bar handlers and the conversion page; null results leave a part without handler.
+  std::function<SOUI::ISCtrlPartHandler*(SMsgMain*, SOUI::SCtrlPart*)> makeCaptionHandler;
+  std::function<SOUI::ISCtrlPartHandler*(SMsgMain*, SOUI::SCtrlPart*)> makeBottomHandler;
+  std::function<IImgPart*(SMsgMain*, SOUI::SCtrlPart*)> makeConvertPage;
+
+  // The business controller. Defaults: not busy, adding does nothing, closing destroys the
+  // window, the close question is answered 1 (close).
+  std::function<bool()> isBusy;
+  std::function<void()> addFiles;
+  std::function<void()> addFolder;
+  std::function<bool(const std::vector<std::wstring>&)> addDroppedPaths;
+  // UM_FILES_ADDED on the home page: analyse the pending files, show the page for the list.
+  std::function<void()> analyseAddedFiles;
+  std::function<void()> confirmRemoveAll;
+  std::function<void(SMsgMain*)> requestClose;
+  std::function<int(SMsgMain*)> confirmClose;
+  std::function<bool(SMsgMain*)> isClosingForUpdate;
+  // The settings dialog (owner); true when it ended with OK.
+  std::function<bool(HWND)> openSettings;
+};
+
+// The process-wide bridge, with the defaults filled in.
+ShellBridge& Bridge();

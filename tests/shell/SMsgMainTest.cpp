@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ShellTestEnv.h"
+#include "shell/ControlNameTable.h"
+#include "shell/SDlgMoDal.h"
+#include "shell/SMsgMain.h"
+#include "shell/ShellBridge.h"
+#include "shell/ShellMessages.h"
+
+namespace {
+
+using shelltest::ShellAppFixture;
+
+// A main window built from the program's layout; the bridge's calls are recorded.
+class SMsgMainTest : public ShellAppFixture {
+ protected:
+  void SetUp() override {
+    ShellAppFixture::SetUp();
+    m_saved = Bridge();
+    Bridge().confirmClose = [this](SMsgMain*) {
+      ++m_questions;
+      return m_answer;
+    };
+    Bridge().requestClose = [this](SMsgMain*) { ++m_closeRequests; };
+    Bridge().openSettings = [this](HWND) {
+      ++m_settings;
+      return false;
+    };
+    m_main = std::make_unique<SMsgMain>();
+    ASSERT_TRUE(m_main->Create(nullptr));
+    ShowWindow(m_main->GetHwnd(), SW_SHOWNOACTIVATE);
+  }
+  void TearDown() override {
+    m_main.reset();
+    Bridge() = m_saved;
+    ShellAppFixture::TearDown();
+  }
+  HWND Main() const { return m_main->GetHwnd(); }
+  HWND Mask() const { return m_main->GetBusyMask() ? m_main->GetBusyMask()->GetHwnd() : nullptr; }
+  bool MaskVisible() const { return Mask() && IsWindowVisible(Mask()); }
+
+  std::unique_ptr<SMsgMain> m_main;
+  ShellBridge m_saved;
+  int m_answer = 1;
+  int m_questions = 0;
+  int m_closeRequests = 0;
+  int m_settings = 0;
+};
+
+TEST_F(SMsgMainTest, MaskShowsOnTheFirstRequestAndHidesWhenAllAreDone) {
+  ASSERT_NE(Mask(), nullptr);
+  EXPECT_FALSE(MaskVisible());
+  struct Step {
+    UINT msg;
+    LRESULT result;
+    int count;
+    bool visible;
+  } steps[] = {
+      {UM_SHOW_MASK, 0, 1, true}, {UM_SHOW_MASK, 0, 2, true}, {UM_HIDE_MASK, 1, 1, true},
+      {UM_HIDE_MASK, 1, 0, false}, {UM_HIDE_MASK, 1, 0, false},  // at 0 it stays at 0
+      {UM_SHOW_MASK, 0, 1, true},  // so the next stop still shows it
+  };
+  int i = 0;
+  for (const Step& s : steps) {
+    EXPECT_EQ(SendMessageW(Main(), s.msg, 0, 0), s.result) << "step " << i;
+    EXPECT_EQ(m_main->GetMaskCount(), s.count) << "step " << i;
+    EXPECT_EQ(MaskVisible(), s.visible) << "step " << i;
+    ++i;
+  }
+}
+
+TEST_F(SMsgMainTest, MaskCoversTheClientAreaAndFollowsResizes) {
+  SendMessageW(Main(), UM_SHOW_MASK, 0, 0);
+  ASSERT_TRUE(MaskVisible());
+  auto expectCovered = [&] {
+    RECT client{}, mask{};
+    GetClientRect(Main(), &client);
+    GetWindowRect(Mask(), &mask);
+    POINT origin{0, 0};
+    ClientToScreen(Main(), &origin);
+    EXPECT_EQ(mask.left, origin.x);
+    EXPECT_EQ(mask.top, origin.y);
+    EXPECT_EQ(mask.right - mask.left, client.right);
+    EXPECT_EQ(mask.bottom - mask.top, client.bottom);
+  };
+  expectCovered();
+  SetWindowPos(Main(), nullptr, 40, 30, 1200, 800, SWP_NOZORDER | SWP_NOACTIVATE);
+  expectCovered();
+  // A child of the window: it moves along by itself.
+  EXPECT_EQ(GetParent(Mask()), Main());
+}
+
+TEST_F(SMsgMainTest, SizeTypesToggleTheMaximiseAndRestoreButtonsOnlyWhenReady) {
+  EXPECT_TRUE(m_main->ArePartsReady());
+  SOUI::SWindow* maxButton = m_main->FindChildByName(ctrl_name::btn_max);
+  SOUI::SWindow* restoreButton = m_main->FindChildByName(ctrl_name::btn_restore);
+  ASSERT_TRUE(maxButton && restoreButton);
+  EXPECT_TRUE(maxButton->IsVisible());
+  EXPECT_FALSE(restoreButton->IsVisible());
+  struct Case {
+    WPARAM type;
+    bool maxVisible;
+    bool restoreVisible;
+  } cases[] = {
+      {SIZE_MAXIMIZED, false, true},
+      {SIZE_MINIMIZED, false, true},  // minimising changes neither
+      {SIZE_RESTORED, true, false},
+  };
+  for (const Case& c : cases) {
+    SendMessageW(Main(), WM_SIZE, c.type, MAKELPARAM(1014, 664));
+    EXPECT_EQ(static_cast<bool>(maxButton->IsVisible()), c.maxVisible) << c.type;
+    EXPECT_EQ(static_cast<bool>(restoreButton->IsVisible()), c.restoreVisible) << c.type;
+  }
+}
+
+TEST_F(SMsgMainTest, CloseAsksOnceAndThenHandsOverToTheController) {
+  m_answer = 2;
+  SendMessageW(Main(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(m_questions, 1);
+  EXPECT_EQ(m_closeRequests, 0);
+  EXPECT_TRUE(IsWindow(Main()));
+  m_answer = 1;
+  SendMessageW(Main(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(m_questions, 2);
+  EXPECT_EQ(m_closeRequests, 1);
+  EXPECT_TRUE(m_main->IsCloseConfirmed());
+  // The close that follows a stopped batch does not ask again.
+  SendMessageW(Main(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(m_questions, 2);
+  EXPECT_EQ(m_closeRequests, 2);
+}
+
+TEST_F(SMsgMainTest, CloseForAnUpdateAsksNothing) {
+  Bridge().isClosingForUpdate = [](SMsgMain*) { return true; };
+  SendMessageW(Main(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(m_questions, 0);
+  EXPECT_EQ(m_closeRequests, 1);
+}
+
+TEST_F(SMsgMainTest, SettingsOpenOnlyForThePlainCommandSeven) {
+  SendMessageW(Main(), WM_COMMAND, MAKEWPARAM(IDC_OPEN_SETTINGS, 1), 0);
+  EXPECT_EQ(m_settings, 0);
+  SendMessageW(Main(), WM_COMMAND, MAKEWPARAM(IDC_OPEN_SETTINGS + 1, 0), 0);
+  EXPECT_EQ(m_settings, 0);
+  SendMessageW(Main(), WM_COMMAND, MAKEWPARAM(IDC_OPEN_SETTINGS, 0), 0);
+  EXPECT_EQ(m_settings, 1);
+}
+
+TEST_F(SMsgMainTest, TheBarsAreFilledFromTheSharedLayouts) {
+  EXPECT_NE(m_main->FindChildByName(ctrl_name::btn_close), nullptr);
+  EXPECT_NE(m_main->FindChildByName(ctrl_name::btn_update), nullptr);
+  EXPECT_NE(m_main->GetPageTabs(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A size message that arrives while the window is being made (before WM_INITDIALOG) finds no
+// parts and changes nothing; the buttons start in their layout's state.
+TEST_F(SMsgMainTest, SizeBeforeInitialisationChangesNoButton) {
+  SMsgMain early;
+  HWND hwnd = early.CreateEx(nullptr, WS_POPUP, 0, 0, 0, 0, 0, FALSE);
+  ASSERT_NE(hwnd, nullptr);
+  EXPECT_FALSE(early.ArePartsReady());
+  SendMessageW(hwnd, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(1014, 664));
+  SendMessageW(hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(hwnd), 0);
+  ASSERT_TRUE(early.ArePartsReady());
+  EXPECT_TRUE(early.FindChildByName(ctrl_name::btn_max)->IsVisible());
+  EXPECT_FALSE(early.FindChildByName(ctrl_name::btn_restore)->IsVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SMsgMainTest, TheCaptionsCloseAndMinimiseButtonsActOnTheWindow) {
+  m_answer = 2;
+  m_main->FindChildByName(ctrl_name::btn_close)->FireCommand();
+  EXPECT_EQ(m_questions, 1);
+  EXPECT_EQ(m_closeRequests, 0);
+  m_main->FindChildByName(ctrl_name::btn_min)->FireCommand();
+  EXPECT_TRUE(IsIconic(Main()));
+  m_main->FindChildByName(ctrl_name::btn_restore)->FireCommand();
+  EXPECT_FALSE(IsIconic(Main()));
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+#include "ShellTestEnv.h"
+
+#include "shell/ControlNameTable.h"
+#if __has_include("uiext/SCtrlPart.h")
+#include "shell/ShellBridge.h"
+#endif
+#include "soui/SGifPlayer.h"
+#include "soui/SComponents.h"
+#include "soui/SLayoutSize.h"
+#include "uiext/ThemeStyle.h"
+#include "uiext/ToolTipFactory.h"
+
+namespace shelltest {
+
+void ShellAppFixture::SetUp() {
+  SOUI::SLayoutSize::setDefUnit(SOUI::SLayoutSize::dp);
+  SOUI::SAutoRefPtr<SOUI::IRenderFactory> render;
+  render.Attach(SOUI::CreateQtRenderFactory());
+  SOUI::SAutoRefPtr<SOUI::IImgDecoderFactory> decoder;
+  decoder.Attach(SOUI::CreateQtImgDecoderFactory());
+  render->SetImgDecoderFactory(decoder);
+  m_app = std::make_unique<SOUI::SApplication>(render, nullptr, L"ShellTestHost", SOUI::SObjectDefaultRegister(), FALSE);
+#if __has_include("uiext/SCtrlPart.h")
+  Bridge().registerControlFactories(*m_app);
+#else
+  m_app->TplRegisterFactory<SOUI::SGifPlayer>();
+  m_app->TplRegisterFactory<SOUI::SSkinGif>();
+#endif
+  SOUI::SAutoRefPtr<SOUI::IToolTipFactory> tips;
+  tips.Attach(new ToolTipFactory);
+  m_app->SetToolTipFactory(tips);
+  m_provider.Attach(new SOUI::SResProviderPE);
+  m_provider->Init(0, 0);
+  m_app->InitXmlNamedID(ControlNameTable, kControlNameCount, TRUE);
+  m_app->AddResProvider(m_provider, L"uidef:xml_init");
+  LoadGlobalUiResources(m_loaders, nullptr, L"default");
+}
+
+void ShellAppFixture::TearDown() {
+  m_loaders.Release();
+  m_app.reset();
+  m_provider = nullptr;
+  SOUI::SLayoutSize::setDefUnit(SOUI::SLayoutSize::px);
+  SOUI::SetUiThemeName(L"default");
+}
+
+}  // namespace shelltest
