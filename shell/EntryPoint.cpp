@@ -2,10 +2,12 @@
 
 #include "shell/CComponentLoader.h"
 #include "shell/CSingleExe.h"
+#include "shell/DataFolders.h"
 #include "shell/ControlNameTable.h"
 #include "services/WkeLibrary.h"
 #include "shell/ShellBridge.h"
 #include "shell/SSouiResourceLoader.h"
+#include "services/CBLLDumpCatchUpload.h"
 #include "soui/IRender.h"
 #include "soui/ITranslator.h"
 #include "soui/SApplication.h"
@@ -47,7 +49,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   // Every listed image keeps a read handle open.
   _setmaxstdio(8192);
   SLayoutSize::setDefUnit(SLayoutSize::dp);
-  Bridge().initCrashCatching();
+  InitCrashCatching(GetLogFolder());
   OleInitialize(nullptr);
 
   auto components = std::make_unique<CComponentLoader>();

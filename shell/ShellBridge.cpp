@@ -10,7 +10,6 @@ namespace {
 
 ShellBridge MakeDefaults() {
   ShellBridge b;
-  b.initCrashCatching = [] {};
   b.registerControlFactories = [](SOUI::SApplication& app) {
     SOUI::RegisterControlFactories(&app);
     RegisterShellFactories(app);  // adds only what the table did not

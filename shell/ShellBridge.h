@@ -20,8 +20,7 @@ class SMsgMain;
 class IImgPart;
 
 struct ShellBridge {
-  // Start-up: crash catching (no-op until it exists) and the custom controls' factories.
-  std::function<void()> initCrashCatching;
+  // Start-up: the custom controls' factories.
   std::function<void(SOUI::SApplication&)> registerControlFactories;
 
   // Builds and shows the main window and runs the message loop; its result is the exit
