@@ -57,6 +57,26 @@ SStringW Candidate(const SStringW& dir, const SStringW& base, int counter, const
   return name;
 }
 
+// The first name nameOf(0), nameOf(1), ... that could be created exclusively; empty with error
+// set when one could not be created for another reason than that it exists.
+template <typename Text, typename NameOf>
+Text ReserveFirstFree(NameOf nameOf, int& error) {
+  for (int counter = 0;; ++counter) {
+    Text candidate = nameOf(counter);
+    std::string narrow = ToUtf8(candidate);
+    Reserve outcome = Exists(narrow) ? Reserve::Taken : ReserveFile(narrow);
+    if (outcome == Reserve::Created) return candidate;
+    if (outcome == Reserve::Failed) {
+      error = errno;
+      return Text();
+    }
+    if (counter == INT_MAX) {
+      error = EEXIST;
+      return Text();
+    }
+  }
+}
+
 // MakeUniquePath: the reserved name, or empty with error set.
 SStringW ReserveUnique(const SStringW& path, int& error) {
   const SStringW dir = PathGetDir(path);
@@ -64,20 +84,8 @@ SStringW ReserveUnique(const SStringW& path, int& error) {
   const SStringW ext = PathGetExtension(path);
 
   std::lock_guard<std::mutex> lock(g_namingLock);
-  for (int counter = 0;; ++counter) {
-    SStringW candidate = counter > 0 ? Candidate(dir, base, counter, ext) : path;
-    std::string narrow = ToUtf8(candidate);
-    Reserve outcome = Exists(narrow) ? Reserve::Taken : ReserveFile(narrow);
-    if (outcome == Reserve::Created) return candidate;
-    if (outcome == Reserve::Failed) {
-      error = errno;
-      return SStringW();
-    }
-    if (counter == INT_MAX) {
-      error = EEXIST;
-      return SStringW();
-    }
-  }
+  return ReserveFirstFree<SStringW>(
+      [&](int counter) { return counter > 0 ? Candidate(dir, base, counter, ext) : path; }, error);
 }
 
 }  // namespace
@@ -130,21 +138,17 @@ std::wstring MakeUniquePathW(const std::wstring& path) {
   const std::wstring base = PathGetBaseNameW(path);
   const std::wstring ext = GetFileExt(path);
 
-  std::wstring result = path;
-  for (int n = 0;; ++n) {
-    if (n > 0) {
-      result = prefix + L"/" + base + L"(" + std::to_wstring(n) + L")";
-      if (!ext.empty()) result += L"." + ext;
-    }
-    std::string narrow = ToUtf8(result);
-    Reserve outcome = Exists(narrow) ? Reserve::Taken : ReserveFile(narrow);
-    if (outcome == Reserve::Created) return result;
-    if (outcome == Reserve::Failed) return {};  // errno says why
-    if (n == INT_MAX) {
-      errno = EEXIST;
-      return {};
-    }
-  }
+  int error = 0;
+  std::wstring result = ReserveFirstFree<std::wstring>(
+      [&](int n) {
+        if (n == 0) return path;
+        std::wstring name = prefix + L"/" + base + L"(" + std::to_wstring(n) + L")";
+        if (!ext.empty()) name += L"." + ext;
+        return name;
+      },
+      error);
+  if (result.empty()) errno = error;
+  return result;
 }
 
 SStringW CreateUniqueFile(const SStringW& folder, const SStringW& name, const SStringW& ext) {

@@ -110,30 +110,34 @@ std::optional<ServiceMessage> CBLLDumpCatchUpload::TakeMessage() {
   return message;
 }
 
-std::wstring CrashReportFolder() {
-  const std::wstring data = ServicesModule::DataFolder();
-  const std::wstring folder = data + L"log/";
-  for (const std::wstring& path : {data, folder}) {
-    if (::mkdir(WideToUtf8Str(path).c_str(), 0700) != 0 && errno != EEXIST) return std::wstring();
+namespace {
+
+CBLLDumpCatchUpload* g_observer = nullptr;
+
+// The folder and its parent (the data folder); only the user may look in.
+bool EnsureFolder(const std::wstring& folder) {
+  std::string path = WideToUtf8Str(folder);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path.empty() || path.front() != '/') return false;
+  const std::string parent = path.substr(0, path.rfind('/'));
+  for (const std::string& p : {parent, path}) {
+    if (!p.empty() && ::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) return false;
   }
-  return folder;
+  return true;
 }
 
-namespace {
-CBLLDumpCatchUpload* g_observer = nullptr;
-}
+}  // namespace
 
 CBLLDumpCatchUpload* CrashObserver() { return g_observer; }
 
-bool InitCrashCatching() {
+bool InitCrashCatching(const std::wstring& reportFolder) {
   // Both live until the process ends: the library may call the observer at any time.
   static CCatchHelperDll* loader = new CCatchHelperDll();
   static CBLLDumpCatchUpload* observer = new CBLLDumpCatchUpload();
   ICatchMgrExport* exported = loader->GetExportInterface();
   ICatchMgr* mgr = exported ? exported->GetCatchMgr() : nullptr;
   if (!mgr) return false;
-  const std::wstring folder = CrashReportFolder();
-  if (folder.empty() || !mgr->SetReportFolder(WideToUtf8Str(folder).c_str())) return false;
+  if (!EnsureFolder(reportFolder) || !mgr->SetReportFolder(WideToUtf8Str(reportFolder).c_str())) return false;
   ServicesModule& services = ServicesModule::Instance();
   std::string version, userId, machineCode;
   if (IProductInfo* product = services.Product()) {

@@ -50,14 +50,11 @@ class CBLLDumpCatchUpload : public CDumpCatchObserverBase {
   std::optional<ServiceMessage> m_message;
 };
 
-// The folder the crash-catch library writes its reports into: the log folder in the
-// program's data folder. Created when missing.
-std::wstring CrashReportFolder();
-
-// The entry point's call, first thing: loads the library, gives it the report folder and the
-// fields every report carries, and registers the observer (which may send a report left by
-// the last run). Both objects live until the process ends. False without crash catching.
-bool InitCrashCatching();
+// The entry point's call, first thing: loads the library, gives it the report folder (the
+// log folder, absolute; it and its parent are created when missing) and the fields every
+// report carries, and registers the observer (which may send a report left by the last
+// run). Both objects live until the process ends. False without crash catching.
+bool InitCrashCatching(const std::wstring& reportFolder);
 // Once the toolkit runs: shows the reply of a report sent at this start in the message
 // dialog (plain text). False when there is nothing to show.
 bool ShowCrashReportMessage(HWND owner);

@@ -2,10 +2,12 @@
 
 #include "shell/CComponentLoader.h"
 #include "shell/CSingleExe.h"
+#include "shell/DataFolders.h"
 #include "shell/ControlNameTable.h"
+#include "services/WkeLibrary.h"
 #include "shell/ShellBridge.h"
 #include "shell/SSouiResourceLoader.h"
-#include "shell/ScreenDpi.h"
+#include "services/CBLLDumpCatchUpload.h"
 #include "soui/IRender.h"
 #include "soui/ITranslator.h"
 #include "soui/SApplication.h"
@@ -47,7 +49,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   // Every listed image keeps a read handle open.
   _setmaxstdio(8192);
   SLayoutSize::setDefUnit(SLayoutSize::dp);
-  Bridge().initCrashCatching();
+  InitCrashCatching(GetLogFolder());
   OleInitialize(nullptr);
 
   auto components = std::make_unique<CComponentLoader>();
@@ -60,10 +62,11 @@ int wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   if (render) render->SetImgDecoderFactory(decoder);
 
   auto* app = new SApplication(render, instance, kMainWindowClass, SObjectDefaultRegister(), FALSE);
-  // The web view's library is bound before the factory table names its control.
-  const bool webView = Bridge().bindWebView();
+  // The web view's library is bound (and the screen's DPI percent recorded) before the
+  // factory table names its control; without it web views show their failure panel.
+  const bool webView = InitWkeLibrary();
+  if (!webView) RecordScreenDpiPercent();
   Bridge().registerControlFactories(*app);
-  SetScreenDpiPercent(ReadScreenDpiPercent());
 
   auto* tooltips = new ToolTipFactory;
   app->SetToolTipFactory(tooltips);
@@ -106,7 +109,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   delete app;
   translator = nullptr;
   mainResources = nullptr;
-  if (webView) Bridge().shutdownWebView();
+  if (webView) ShutdownWkeLibrary();
   tooltips->Release();
   render = nullptr;
   decoder = nullptr;

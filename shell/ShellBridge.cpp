@@ -9,23 +9,16 @@
 #include "shell/SPartCaption.h"
 #include "soui/SApplication.h"
 #include "soui/SGifPlayer.h"
-#ifdef QPX_HAVE_CONTROL_FACTORIES
 #include "uiext/ControlFactories.h"
-#endif
 
 namespace {
 
 ShellBridge MakeDefaults() {
   ShellBridge b;
-  b.initCrashCatching = [] {};
   b.registerControlFactories = [](SOUI::SApplication& app) {
-#ifdef QPX_HAVE_CONTROL_FACTORIES
     SOUI::RegisterControlFactories(&app);
-#endif
     RegisterShellFactories(app);  // adds only what the table did not
   };
-  b.bindWebView = [] { return false; };
-  b.shutdownWebView = [] {};
   b.createMainWindow = [](SOUI::SApplication& app) { return RunMainWindow(app); };
   b.makeConvertPage = [](SMsgMain* main, SOUI::SCtrlPart* part) -> IImgPart* { return new CImgConvertMsg(main, part); };
   b.openCustomerService = [] {

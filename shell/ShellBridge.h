@@ -21,13 +21,8 @@ class IImgPart;
 struct ImgParam;
 
 struct ShellBridge {
-  // Start-up: crash catching (no-op until it exists), the custom controls' factories, the
-  // web-view library (true when bound; its high-DPI switch is its own business) and its
-  // shutdown.
-  std::function<void()> initCrashCatching;
+  // Start-up: the custom controls' factories.
   std::function<void(SOUI::SApplication&)> registerControlFactories;
-  std::function<bool()> bindWebView;
-  std::function<void()> shutdownWebView;
 
   // Builds and shows the main window and runs the message loop; its result is the exit
   // code. Default: RunMainWindow (shell/SMsgMain.h).

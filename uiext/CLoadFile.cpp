@@ -55,31 +55,17 @@ bool CLoadFile::LoadOnce() {
   const std::wstring path = FilePathOfAddress(m_address, &isFile);
   bool ok = false;
   if (isFile) ok = m_holder->LoadFromFile(path.c_str());
-  else ok = DownloadByHttpClient() || (!m_stop.load() && DownloadSecondTry());
+  else ok = Download() || (!m_stop.load() && Download());
   if (ok && !m_stop.load() && IsWindow(m_host)) PostMessageW(m_host, UM_IMAGE_LOADED, 0, static_cast<LPARAM>(m_owner));
   return ok;
 }
 
-bool CLoadFile::DownloadByHttpClient() {
-  if (m_address.empty()) return false;
-  CCurlHttpQuery query(WideToUtf8Str(m_address).c_str(), "", m_settings.connectMs, m_settings.receiveMs, false);
-  query.SetAbortFlag(&m_stop);
-  if (!query.PerformSync()) return false;
-  if (!m_holder->IsEnabled()) return m_holder->HasBitmap() && !m_stop.load();
-  m_holder->ReleaseBitmap();
-  if (query.GetResponseSize() == 0) return false;
-  m_holder->StoreDecoded(query.GetResponse(), query.GetResponseSize());
-  if (m_stop.load()) return false;
-  m_holder->MarkLoaded();
-  return true;
-}
-
-bool CLoadFile::DownloadSecondTry() {
+bool CLoadFile::Download() {
   if (m_address.empty()) return false;
   CCurlHttpQuery query(WideToUtf8Str(m_address).c_str(), "", m_settings.connectMs, m_settings.receiveMs, false);
   query.SetAbortFlag(&m_stop);
   if (!query.PerformSync() || m_stop.load()) return false;
-  if (!m_holder->LoadFromMemory(query.GetResponse(), query.GetResponseSize())) return false;
+  if (!m_holder->LoadFromMemory(query.GetResponse(), query.GetResponseSize()) || m_stop.load()) return false;
   m_holder->MarkLoaded();
   return true;
 }

@@ -46,9 +46,8 @@ class CLoadFile : public ITask {
   static std::wstring FilePathOfAddress(const std::wstring& address, bool* isFileAddress);
 
  protected:
-  bool DownloadByHttpClient();
-  // The second way of an attempt: the same client once more, taking the holder's own decode.
-  bool DownloadSecondTry();
+  // One request through the HTTP client into the holder; an attempt makes up to two.
+  bool Download();
 
  private:
   HWND m_host;

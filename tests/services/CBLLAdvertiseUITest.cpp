@@ -85,7 +85,7 @@ HWND FakeWindow() { return reinterpret_cast<HWND>(static_cast<uintptr_t>(0x1234)
 class AdvertiseUITest : public ::testing::Test {
  protected:
   void SetUp() override {
-    qpxtest::EnsureQtApp();
+    qpxtest::EnsureQtCoreApp();  // no GUI: message boxes of the loaders go to standard error
     ASSERT_TRUE(m_fake.Loaded()) << dlerror();
     m_fake.Clear();
     ServicesSettings settings;

@@ -127,7 +127,7 @@ void SComboBase::OnPaint(IRenderTarget* rt) {
   AfterPaint(rt, painter);
   DrawFocus(rt);
   CRect btn = GetDropBtnRect();
-  DWORD state = IsDisabled(TRUE) ? WndState_Disable : m_dwBtnState;
+  DWORD state = IsDisabled(TRUE) ? DWORD{WndState_Disable} : m_dwBtnState;
   if (m_pSkinBtn) {
     m_pSkinBtn->DrawByState(rt, btn, state);
   } else {

@@ -9,7 +9,7 @@ SComboBox::~SComboBox() {
   if (m_pDropDownWnd) m_pDropDownWnd->EndDropDown();
   if (m_pListBox) {
     m_pListBox->SSendMessage(WM_DESTROY);
-    m_pListBox->Release();
+    m_pListBox.Release();
   }
 }
 
@@ -21,7 +21,7 @@ BOOL SComboBox::CreateListBox(pugi::xml_node node) {
   SApplication* app = SApplication::getSingletonPtr();
   SWindow* made = app ? app->CreateWindowByName(L"listbox") : nullptr;
   if (!made) return FALSE;
-  m_pListBox = static_cast<SListBox*>(made);
+  m_pListBox.Attach(static_cast<SListBox*>(made));
   m_pListBox->SetContainer(GetContainer());
   m_pListBox->InitFromXml(style);
   m_pListBox->SetAttribute(L"pos", L"0,0,-0,-0", TRUE);

@@ -74,7 +74,7 @@ BOOL SRootWindow::FireEvent(EventArgs& evt) { return SWindow::FireEvent(evt); }
 
 // The host window's one drop target: hands each drag to the control under the pointer (or
 // its nearest ancestor) that registered a target.
-class SHostWnd::DropDispatcher : public IDropTarget {
+class SHostWnd::DropDispatcher final : public IDropTarget {
  public:
   explicit DropDispatcher(SHostWnd* host) : m_host(host) {}
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {

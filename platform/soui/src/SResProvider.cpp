@@ -131,7 +131,6 @@ SResProviderMgr::~SResProviderMgr() { RemoveAllResProviders(); }
 
 void SResProviderMgr::AddResProvider(IResProvider* provider, const wchar_t* uidef) {
   if (!provider) return;
-  provider->AddRef();
   m_providers.push_front(provider);
   if (uidef && *uidef) OnUiDefLoaded(provider, SStringW(uidef));
 }
@@ -140,14 +139,12 @@ void SResProviderMgr::RemoveResProvider(IResProvider* provider) {
   for (auto it = m_providers.begin(); it != m_providers.end(); ++it) {
     if (*it == provider) {
       m_providers.erase(it);
-      provider->Release();
       return;
     }
   }
 }
 
 void SResProviderMgr::RemoveAllResProviders() {
-  for (IResProvider* provider : m_providers) provider->Release();
   m_providers.clear();
 }
 

@@ -35,7 +35,13 @@ class Observer final : public CDumpCatchObserverBase {
   int m_answer;
 };
 
-void CrashInHandler() { *static_cast<volatile int*>(nullptr) = 1; }
+// A real fault at a low address (a plain null store would be caught by UBSan first).
+void Fault() {
+  volatile uintptr_t address = 0x10;
+  *reinterpret_cast<volatile int*>(address) = 1;
+}
+
+void CrashInHandler() { Fault(); }
 
 }  // namespace
 
@@ -58,7 +64,6 @@ int main(int argc, char** argv) {
   if (mode == "deliver") return 0;
   if (mode == "nested") setHook(CrashInHandler);
   if (mode == "abort") std::abort();
-  volatile uintptr_t address = 0x10;
-  *reinterpret_cast<volatile int*>(address) = 1;  // SIGSEGV at address 0x10
+  Fault();  // SIGSEGV at address 0x10
   return 0;
 }

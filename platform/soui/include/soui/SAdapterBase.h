@@ -41,24 +41,18 @@ struct IMcAdapter : public ILvAdapter {
   virtual bool OnSort(int iCol, UINT* stFlags, int nCols) = 0;
 };
 
-// Observers registered with an adapter, each holding one reference while registered.
+// Observers registered with an adapter, each kept alive while registered.
 class SLvObserverMgr {
  public:
-  ~SLvObserverMgr() {
-    for (ILvDataSetObserver* o : m_observers) o->Release();
-  }
   void registerObserver(ILvDataSetObserver* observer) {
-    if (!observer || std::find(m_observers.begin(), m_observers.end(), observer) != m_observers.end()) return;
-    observer->AddRef();
-    m_observers.push_back(observer);
+    if (!observer || Find(observer) != m_observers.end()) return;
+    m_observers.emplace_back(observer);
   }
   void unregisterObserver(ILvDataSetObserver* observer) {
-    auto it = std::find(m_observers.begin(), m_observers.end(), observer);
-    if (it == m_observers.end()) return;
-    m_observers.erase(it);
-    observer->Release();
+    auto it = Find(observer);
+    if (it != m_observers.end()) m_observers.erase(it);
   }
-  // A counted copy is walked: an observer may unregister (and go) while it is told.
+  // A copy is walked: an observer may unregister (and go) while it is told.
   void notifyChanged() {
     for (auto& o : Snapshot()) o->onChanged();
   }
@@ -71,10 +65,13 @@ class SLvObserverMgr {
   size_t Count() const { return m_observers.size(); }
 
  private:
-  std::vector<SAutoRefPtr<ILvDataSetObserver>> Snapshot() const {
-    return std::vector<SAutoRefPtr<ILvDataSetObserver>>(m_observers.begin(), m_observers.end());
+  using Observers = std::vector<SAutoRefPtr<ILvDataSetObserver>>;
+  Observers::iterator Find(ILvDataSetObserver* observer) {
+    return std::find_if(m_observers.begin(), m_observers.end(),
+                        [observer](const SAutoRefPtr<ILvDataSetObserver>& o) { return o.get() == observer; });
   }
-  std::vector<ILvDataSetObserver*> m_observers;
+  Observers Snapshot() const { return m_observers; }
+  Observers m_observers;
 };
 
 template <class BaseInterface>

@@ -4,6 +4,7 @@
 // drop-down while that is open, and the combo owns it. Its events reach the combo as their
 // owner: a click on an item closes the drop-down, a selection change becomes the combo's.
 
+#include "soui/SAutoRefPtr.h"
 #include "soui/SComboBase.h"
 #include "soui/SListBox.h"
 
@@ -38,7 +39,7 @@ class SComboBox : public SComboBase {
   int GetListBoxHeight() override;
   void OnScaleChanged(int scale) override;
 
-  SListBox* m_pListBox = nullptr;  // one reference
+  SAutoRefPtr<SListBox> m_pListBox;
 };
 
 }  // namespace SOUI

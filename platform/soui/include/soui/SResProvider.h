@@ -12,6 +12,7 @@
 
 #include "soui/IRender.h"
 #include "soui/ObjRef.h"
+#include "soui/SAutoRefPtr.h"
 #include "soui/SString.h"
 
 namespace pugi {
@@ -94,7 +95,7 @@ class SResProviderMgr {
   virtual void OnUiDefLoaded(IResProvider* provider, const SStringW& uidef) {}
   IResProvider* FindProvider(const wchar_t* type, const wchar_t* name) const;
 
-  std::list<IResProvider*> m_providers;  // each holds one reference; newest at the front
+  std::list<SAutoRefPtr<IResProvider>> m_providers;  // newest at the front
 };
 
 }  // namespace SOUI

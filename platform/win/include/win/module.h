@@ -11,7 +11,9 @@
 
 #include "win/types.h"
 
-typedef INT_PTR (*FARPROC)();
+// The untyped entry callers cast to the real type; void (*)() is the one type a function
+// pointer casts from without -Wcast-function-type.
+typedef void (*FARPROC)();
 
 // dlopen with RTLD_NOW | RTLD_LOCAL. NULL with ERROR_MOD_NOT_FOUND when no file fits,
 // ERROR_BAD_EXE_FORMAT when the file is no loadable library.
