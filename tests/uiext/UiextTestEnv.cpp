@@ -4,7 +4,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
-#include "soui/SComponents.h"
+#include "support/SouiApp.h"
 #include "soui/SLayoutSize.h"
 #include "uiext/ToolTipFactory.h"
 #include "uiext/ThemeStyle.h"
@@ -12,18 +12,11 @@
 namespace uiexttest {
 
 void AppFixture::SetUp() {
-  SOUI::SAutoRefPtr<SOUI::IRenderFactory> render;
-  render.Attach(SOUI::CreateQtRenderFactory());
-  SOUI::SAutoRefPtr<SOUI::IImgDecoderFactory> decoder;
-  decoder.Attach(SOUI::CreateQtImgDecoderFactory());
-  render->SetImgDecoderFactory(decoder);
-  m_app = std::make_unique<SOUI::SApplication>(render, nullptr, L"UiextTestHost");
+  m_app = qpxtest::MakeQtSouiApp(L"UiextTestHost");
   SOUI::SAutoRefPtr<SOUI::IToolTipFactory> tips;
   tips.Attach(new ToolTipFactory);
   m_app->SetToolTipFactory(tips);
-  m_provider.Attach(new SOUI::SResProviderPE);
-  m_provider->Init(0, 0);
-  m_app->AddResProvider(m_provider, L"uidef:xml_init");
+  m_provider = qpxtest::AddCompiledResources(m_app.get());
 }
 
 void AppFixture::TearDown() {
