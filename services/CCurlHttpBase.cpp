@@ -134,6 +134,9 @@ bool CCurlHttpBase::curSetOptPre() {
   // 0 is the library's own default for both, so setting them always changes nothing for 0.
   if (!SetOpt(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_connectTimeout))) return false;
   if (!SetOpt(CURLOPT_TIMEOUT_MS, static_cast<long>(m_timeout))) return false;
+  if (m_abort && (!SetOpt(CURLOPT_XFERINFOFUNCTION, &AbortTrampoline) || !SetOpt(CURLOPT_XFERINFODATA, this) ||
+                  !SetOpt(CURLOPT_NOPROGRESS, 0L)))
+    return false;
   return SetOpt(CURLOPT_HTTPHEADER, m_headers);
 }
 
@@ -242,6 +245,11 @@ size_t CCurlHttpBase::WriteTrampoline(char* data, size_t size, size_t count, voi
 int CCurlHttpBase::DebugTrampoline(CURL* handle, curl_infotype type, char* data, size_t size,
                                    void* self) {
   return static_cast<CCurlHttpBase*>(self)->OnDebug(handle, type, data, size);
+}
+
+int CCurlHttpBase::AbortTrampoline(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const std::atomic<bool>* flag = static_cast<CCurlHttpBase*>(self)->m_abort;
+  return flag && flag->load() ? 1 : 0;
 }
 
 std::wstring CCurlHttpBase::LibraryText(CURLcode code) {

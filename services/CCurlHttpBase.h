@@ -83,6 +83,12 @@ class CCurlHttpBase : public CUniteBase {
   std::string& CopyResponse(std::string& out) const { return out = m_response; }
   void ReleaseResponse() { std::string().swap(m_response); }
 
+  // A flag owned by the caller (null: none): once it is true, the running request stops at the
+  // library's next progress call and fails (CURLE_ABORTED_BY_CALLBACK). The object that owns
+  // the request sets it from another thread to end a transfer without waiting for its
+  // time-outs. The file download keeps its own stop instead.
+  void SetAbortFlag(const std::atomic<bool>* flag) { m_abort = flag; }
+
   bool IsDone() const { return m_done; }
   // In use: performing, or held by a caller through the sync flag.
   bool IsBusy() const { return m_sync.load() != 0 || m_busy.load() != 0; }
@@ -134,6 +140,7 @@ class CCurlHttpBase : public CUniteBase {
 
   static size_t WriteTrampoline(char* data, size_t size, size_t count, void* self);
   static int DebugTrampoline(CURL* handle, curl_infotype type, char* data, size_t size, void* self);
+  static int AbortTrampoline(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
   CURL* m_curl = nullptr;
   curl_slist* m_headers = nullptr;
@@ -150,6 +157,7 @@ class CCurlHttpBase : public CUniteBase {
   bool m_done = false;
   std::atomic<uint8_t> m_sync{0};
   int32_t m_lastCode = 0;
+  const std::atomic<bool>* m_abort = nullptr;  // the caller's; read by the performing thread
 
  private:
   // Serialises writes of the error text buffer: the refusal of a second Perform may come from

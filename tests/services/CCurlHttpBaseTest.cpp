@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -108,6 +109,44 @@ TEST_F(CurlHttpBaseTest, StalledServerEndsInTimeOutKeepingWhatArrived) {
   EXPECT_EQ(ErrText(request), LibraryText(CURLE_OPERATION_TIMEDOUT));
   EXPECT_FALSE(request.IsDone());
   EXPECT_EQ(request.GetResponseSize(), 100u);
+}
+
+TEST_F(CurlHttpBaseTest, AbortFlagEndsAStalledRequestLongBeforeItsTimeOuts) {
+  struct Case {
+    const char* what;
+    HttpReply reply;
+  };
+  HttpReply silent = HttpReply::Text(200, "late");
+  silent.delayMs = 8000;  // nothing arrives, not even the status line
+  HttpReply halfway = HttpReply::Text(200, std::string(1000, 'x'));
+  halfway.stallAfter = 100;
+  const Case cases[] = {{"no answer yet", silent}, {"stalled body", halfway}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server.Route("/stall", c.reply);
+    std::atomic<bool> abort{false};
+    CCurlHttpBase request(server.Url("/stall").c_str(), "", 10000, 10000, false);
+    request.SetAbortFlag(&abort);
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      abort.store(true);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(request.PerformSync());
+    const auto took = std::chrono::steady_clock::now() - start;
+    stopper.join();
+    EXPECT_EQ(request.GetLastCode(), CURLE_ABORTED_BY_CALLBACK);
+    EXPECT_LT(took, std::chrono::milliseconds(3000));
+  }
+}
+
+TEST_F(CurlHttpBaseTest, AbortFlagLeftClearChangesNothing) {
+  server.Route("/data", HttpReply::Text(200, "picture"));
+  std::atomic<bool> abort{false};
+  CCurlHttpBase request(server.Url("/data").c_str(), "", 2000, 5000, false);
+  request.SetAbortFlag(&abort);
+  ASSERT_TRUE(request.PerformSync()) << ErrText(request);
+  EXPECT_EQ(std::string(request.GetResponse(), request.GetResponseSize()), "picture");
 }
 
 // A step that leaves its own text: the library's text follows it after a line break.

@@ -19,16 +19,9 @@
 #include "PreviewRender.h"
 #include "soui/SLayoutSize.h"
 #include "win/gdi.h"
-#include "uiext/SComboBoxEx.h"
+#include "uiext/ControlFactories.h"
 #include "uiext/SComboSearch.h"
-#include "uiext/SCtrlEditEx.h"
-#include "uiext/SCtrlHeaderCtrl.h"
-#include "uiext/SCtrlIConEx.h"
-#include "uiext/SHeaderCtrlEx.h"
 #include "uiext/SListBoxEx.h"
-#include "uiext/SListSearch.h"
-#include "uiext/SSearchEdit.h"
-#include "uiext/SStarsRating.h"
 
 namespace {
 
@@ -70,16 +63,7 @@ int main(int argc, char** argv) {
   int exitCode = 0;
   {
     SApplication app(render, nullptr, L"UiextPreviewHost");
-    app.TplRegisterFactory<SHeaderCtrlEx>();
-    app.TplRegisterFactory<SCtrlEditEx>();
-    app.TplRegisterFactory<SListBoxEx>();
-    app.TplRegisterFactory<SComboBoxEx>();
-    app.TplRegisterFactory<SListSearch>();
-    app.TplRegisterFactory<SSearchEdit>();
-    app.TplRegisterFactory<SComboSearch>();
-    app.TplRegisterFactory<SCtrlHeaderCtrl>();
-    app.TplRegisterFactory<SCtrlIConEx>();
-    app.TplRegisterFactory<SStarsRating>();
+    RegisterControlFactories(&app);
     SAutoRefPtr<IResProvider> folder;
     folder.Attach(new SResProviderFiles);
     std::wstring wres = S_CA2W(SStringA(res.c_str())).c_str();

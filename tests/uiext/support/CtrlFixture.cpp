@@ -8,16 +8,7 @@
 #include "support/SouiApp.h"
 #include "soui/SLayoutSize.h"
 #include "support/QtApp.h"
-#include "uiext/SComboBoxEx.h"
-#include "uiext/SComboSearch.h"
-#include "uiext/SCtrlEditEx.h"
-#include "uiext/SCtrlHeaderCtrl.h"
-#include "uiext/SCtrlIConEx.h"
-#include "uiext/SHeaderCtrlEx.h"
-#include "uiext/SListBoxEx.h"
-#include "uiext/SListSearch.h"
-#include "uiext/SSearchEdit.h"
-#include "uiext/SStarsRating.h"
+#include "uiext/ControlFactories.h"
 #include "win/window.h"
 
 namespace uiexttest {
@@ -46,24 +37,11 @@ class MemLayoutProvider : public TObjRefImpl<IResProvider> {
 
 }  // namespace
 
-void RegisterControls(SApplication* app) {
-  app->TplRegisterFactory<SHeaderCtrlEx>();
-  app->TplRegisterFactory<SCtrlEditEx>();
-  app->TplRegisterFactory<SListBoxEx>();
-  app->TplRegisterFactory<SComboBoxEx>();
-  app->TplRegisterFactory<SListSearch>();
-  app->TplRegisterFactory<SSearchEdit>();
-  app->TplRegisterFactory<SComboSearch>();
-  app->TplRegisterFactory<SCtrlHeaderCtrl>();
-  app->TplRegisterFactory<SCtrlIConEx>();
-  app->TplRegisterFactory<SStarsRating>();
-}
-
 void CtrlFixture::SetUp() {
   WinInitGuiEnvironment();
   qpxtest::EnsureQtApp();
   m_app = qpxtest::MakeQtSouiApp(L"UiextCtrlTestHost");
-  RegisterControls(m_app.get());
+  RegisterControlFactories(m_app.get());
   m_provider = qpxtest::AddCompiledResources(m_app.get());
 }
 

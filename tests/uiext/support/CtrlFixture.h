@@ -12,9 +12,6 @@
 
 namespace uiexttest {
 
-// Registers every control of the library with the application.
-void RegisterControls(SOUI::SApplication* app);
-
 class CtrlFixture : public testing::Test {
  protected:
   void SetUp() override;

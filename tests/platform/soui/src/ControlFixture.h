@@ -7,60 +7,19 @@
 #include <vector>
 
 #include "SouiTestEnv.h"
+#include "support/FakeSwndContainer.h"
 #include "soui/SEvents.h"
 #include "soui/SWnd.h"
 
 namespace souitest {
 
-class FakeHost : public SOUI::ISwndContainer {
- public:
-  HWND GetHostHwnd() override { return nullptr; }
-  BOOL OnFireEvent(SOUI::EventArgs& evt) override {
-    events.push_back(evt.GetID());
-    return FALSE;
-  }
-  SOUI::SWND OnSetSwndCapture(SOUI::SWND swnd) override { return std::exchange(capture, swnd); }
-  BOOL OnReleaseSwndCapture() override {
-    capture = 0;
-    return TRUE;
-  }
-  SOUI::SWND OnGetSwndCapture() override { return capture; }
-  SOUI::SWND GetFocus() override { return focus; }
-  void OnSetSwndFocus(SOUI::SWND swnd) override { focus = swnd; }
-  SOUI::SWND GetHover() override { return 0; }
-  void OnRedraw(const SOUI::CRect&) override {}
-  void OnRelayout() override {}
-  BOOL IsTranslucent() const override { return FALSE; }
-  int GetScale() const override { return 100; }
-  SOUI::SStringW GetTranslatorContext() const override { return L""; }
-  SOUI::IAcceleratorMgr* GetAcceleratorMgr() override { return nullptr; }
-  SOUI::SMessageLoop* GetMsgLoop() override { return nullptr; }
-  BOOL SetSwndTimer(SOUI::SWND, char, UINT) override { return FALSE; }
-  BOOL KillSwndTimer(SOUI::SWND, char) override { return FALSE; }
-
-  // How many events of that id reached the host.
-  int Count(int id) const {
-    int n = 0;
-    for (int e : events) n += e == id;
-    return n;
-  }
-
-  // Ids of the events that bubbled up to the host, in order.
-  std::vector<int> events;
-  SOUI::SWND capture = 0, focus = 0;
-};
+using FakeHost = qpxtest::FakeSwndContainer;
 
 class ControlFixture : public AppFixture {
  protected:
   // A root of the given size holding the children of xml, laid out.
   SOUI::SWindow* Build(const char* xml, int width = 300, int height = 200) {
-    m_root.Attach(new SOUI::SWindow);
-    m_root->SetContainer(&m_host);
-    pugi::xml_document doc;
-    EXPECT_TRUE(doc.load_string(xml));
-    m_root->InitFromXml(doc.first_child());
-    m_root->Move(0, 0, width, height);
-    m_root->UpdateChildrenPosition();
+    m_root = qpxtest::BuildRootOn(&m_host, xml, width, height);
     return m_root;
   }
   template <class T>
