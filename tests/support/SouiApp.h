@@ -5,8 +5,11 @@
 
 #include <memory>
 
+#include <gtest/gtest.h>
+
 #include "soui/SApplication.h"
 #include "soui/SComponents.h"
+#include "soui/SLayoutSize.h"
 
 namespace qpxtest {
 
@@ -28,5 +31,27 @@ inline SOUI::SAutoRefPtr<SOUI::IResProvider> AddCompiledResources(SOUI::SApplica
   app->AddResProvider(provider, L"uidef:xml_init");
   return provider;
 }
+
+// A test with such an application for its duration; the unit goes back to px after it.
+class SouiAppTest : public testing::Test {
+ protected:
+  explicit SouiAppTest(const wchar_t* hostName) : m_hostName(hostName) {}
+  void SetUp() override {
+    m_app = MakeQtSouiApp(m_hostName);
+    m_provider = AddCompiledResources(m_app.get());
+  }
+  void TearDown() override {
+    m_app.reset();
+    m_provider = nullptr;
+    SOUI::SLayoutSize::setDefUnit(SOUI::SLayoutSize::px);
+  }
+  SOUI::SApplication* App() { return m_app.get(); }
+
+  std::unique_ptr<SOUI::SApplication> m_app;
+  SOUI::SAutoRefPtr<SOUI::IResProvider> m_provider;
+
+ private:
+  const wchar_t* m_hostName;
+};
 
 }  // namespace qpxtest

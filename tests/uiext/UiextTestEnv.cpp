@@ -4,25 +4,20 @@
 #include <QElapsedTimer>
 #include <QThread>
 
-#include "support/SouiApp.h"
-#include "soui/SLayoutSize.h"
 #include "uiext/ToolTipFactory.h"
 #include "uiext/ThemeStyle.h"
 
 namespace uiexttest {
 
 void AppFixture::SetUp() {
-  m_app = qpxtest::MakeQtSouiApp(L"UiextTestHost");
+  SouiAppTest::SetUp();
   SOUI::SAutoRefPtr<SOUI::IToolTipFactory> tips;
   tips.Attach(new ToolTipFactory);
   m_app->SetToolTipFactory(tips);
-  m_provider = qpxtest::AddCompiledResources(m_app.get());
 }
 
 void AppFixture::TearDown() {
-  m_app.reset();
-  m_provider = nullptr;
-  SOUI::SLayoutSize::setDefUnit(SOUI::SLayoutSize::px);
+  SouiAppTest::TearDown();
   SOUI::SetUiThemeName(L"default");
 }
 
