@@ -136,11 +136,6 @@ void SComboBoxEx::ResetContent() {
   Invalidate();
 }
 
-void SComboBoxEx::OnSelChanged() {
-  // The drop-down-list form has no edit part to refresh.
-  SComboBase::OnSelChanged();
-}
-
 void SComboBoxEx::OnListSelChanged(int oldSel, int newSel) {
   EventCBSelChanging evt(this);
   evt.nOldSel = oldSel;

@@ -60,7 +60,6 @@ class SComboBoxEx : public SComboBase {
   int GetListBoxHeight() override;
   BOOL CalcPopupRect(int height, CRect& rcPopup) override;
   SDropDownWnd* CreateDropDownWnd() override;
-  void OnSelChanged() override;
   void OnScaleChanged(int scale) override;
   void OnLanguageChanged() override;
   // The list's class and node: the "listStyle" child, or null when there is none.
