@@ -16,5 +16,6 @@ export QT_QPA_PLATFORM=offscreen
 export QPX_BIN_DIR="$(cd "$build_dir" && pwd)/bin"
 # Only read by sanitizer builds (QPX_CMAKE_ARGS=-DQPX_SANITIZE=ON).
 export LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
 ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$jobs" "$@"

@@ -5,6 +5,7 @@
 //   bench_batch_queue <threads> <output folder> <input files...>
 
 #include "conversion/CConvertTask.h"
+#include "conversion/CleanEngineTempFiles.h"
 #include "conversion/CImgTaskQueue.h"
 #include "conversion/ImgConvert.h"
 

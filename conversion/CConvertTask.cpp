@@ -1,144 +1,10 @@
 #include "conversion/CConvertTask.h"
 
-#include "conversion/CCMNProgress.h"
-#include "conversion/ImgConvert.h"
 #include "conversion/OutputNaming.h"
 #include "foundation/Charset.h"
-#include "win/codepage.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <vector>
-
-namespace {
-
-struct StageRow {
-  int32_t stage;
-  int32_t base;
-  int32_t span;
-  const char* tag;
-};
-
-// Registered in this order; the engine routes each report to the stage in progress.
-constexpr StageRow kStages[] = {
-    {0, 0, 20, "Load/"}, {2, 20, 20, "Resiz"}, {3, 40, 25, "Dithe"}, {4, 65, 20, "Dithe"}, {1, 85, 15, "Save/"},
-};
-
-// The result text of something thrown that is not a standard exception.
-constexpr const wchar_t* kUnknownErrorText = L"unknown error";
-
-void RemoveFile(const std::wstring& path) {
-  if (path.empty()) return;
-  std::remove(WideToUtf8Str(path).c_str());  // a missing file is no error
-}
-
-// MPC writes its pixels to "<stem>.cache" beside "<stem>.mpc"; other formats have no companion.
-std::wstring MpcCompanionOf(const std::wstring& output) {
-  size_t dot = output.rfind(L'.');
-  size_t slash = output.rfind(L'/');
-  if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return {};
-  std::wstring ext = output.substr(dot + 1);
-  for (wchar_t& c : ext) c = WinCharToLower(c);
-  if (ext != L"mpc") return {};
-  return output.substr(0, dot) + L".cache";
-}
-
-}  // namespace
-
-void CImgConvertTask::CompleteProgress() {
-  if (progress) progress->store(100);
-}
-
-bool CImgConvertTask::Cancel() {
-  cancel->store(true);
-  CompleteProgress();
-  return true;
-}
-
-bool CImgConvertTask::Convert(CImgTaskResult* result) {
-  if (!result) return false;
-  started.store(true);
-
-  std::string source = WideToUtf8Str(result->path);
-  std::string output = WideToUtf8Str(result->outputPath);
-  std::string format = WideToUtf8Str(param.format.c_str());
-
-  IImgConvert* engine = CrceateImgConvert();
-  std::vector<std::unique_ptr<CCMNProgress>> observers;
-  bool ok = false;
-  bool saved = false;  // the engine wrote the output (and, for MPC, its ".cache" companion)
-  if (engine) {
-    for (const StageRow& row : kStages) {
-      auto observer = std::make_unique<CCMNProgress>(progress, cancel, row.stage);
-      observer->SetRange(row.base, row.span);
-      observer->SetTagFilter(row.tag);
-      engine->SetProgressMonitor(row.stage, observer.get());
-      observers.push_back(std::move(observer));
-    }
-  }
-
-  // Each step that succeeded is followed by a cancel check; a cancel ends with the outcome of
-  // that last step, and the output is removed below.
-  auto run = [&]() -> bool {
-    if (!engine || cancel->load() || source.empty()) return false;
-    if (!engine->LoadImage(source.c_str())) return false;
-    if (cancel->load()) return true;
-    if (param.prepareAfterLoad) engine->PrepareLoadedImage();
-    const ImgInfo* loaded = engine->GetImageInfo();
-    uint32_t srcWidth = loaded ? loaded->width : 0;
-    uint32_t srcHeight = loaded ? loaded->height : 0;
-
-    if (!engine->SetOutputFormat(format.c_str())) return false;
-    if (cancel->load()) return true;
-
-    int32_t resolution = param.EffectiveResolution();
-    if (param.width != -1 && param.height != -1) {
-      if (!engine->ResizeImage(static_cast<uint32_t>(param.width), static_cast<uint32_t>(param.height))) return false;
-      if (cancel->load()) return true;
-    } else if (resolution != 100) {
-      uint32_t percent = static_cast<uint32_t>(resolution);
-      if (!engine->ResizeImage(percent * srcWidth / 100u, percent * srcHeight / 100u)) return false;
-      if (cancel->load()) return true;
-    }
-
-    if (!engine->SetQuality(param.EffectiveQuality(), format.c_str(), param.qualityOption)) return false;
-    if (cancel->load()) return true;
-
-    int32_t dpi = param.EffectiveDpi();
-    if (dpi != -1) {
-      if (!engine->SetDensity(static_cast<double>(dpi), 1)) return false;
-      if (cancel->load()) return true;
-    }
-    saved = engine->SaveImage(output.c_str());
-    return saved;
-  };
-
-  try {
-    ok = run();
-    if (!ok && engine) result->errorText = Utf8ToWideStr(engine->GetLastErrorText());
-  } catch (const std::exception& error) {
-    ok = false;
-    result->errorText = ExceptionTextUtf8ToWide(error);
-  } catch (...) {
-    // Whatever the engine throws, it is released below and the item gets its failure.
-    ok = false;
-    result->errorText = kUnknownErrorText;
-  }
-
-  if (engine) {
-    engine->RemoveProgressMonitors();
-    ReleaseImgConvert(engine);
-  }
-  bool cancelled = cancel->load();
-  if (cancelled || !ok) {
-    RemoveFile(result->outputPath);
-    // Only a save of ours wrote the companion; a failed save never touched an existing one.
-    if (saved) RemoveFile(MpcCompanionOf(result->outputPath));
-  }
-  result->cancelled = cancelled ? 1 : 0;
-  result->status = ok ? 2 : 3;
-  CompleteProgress();
-  return true;
+void CConvertTask::BuildOutputPath(std::wstring* failure) {
+  outputPath = ReserveOutputPath(param, sourcePath.c_str(), true, failure).c_str();
 }
 
 void CConvertTask::Report(CImgTaskResult* result) {
@@ -154,10 +20,12 @@ bool CConvertTask::Run() {
   started.store(true);
   auto* result = new CImgTaskResult();
   result->path = sourcePath;
-  result->status = 3;
+  result->status = kImgConvertFailed;
   try {
     if (!cancel->load() && !sourcePath.empty()) {
-      outputPath = ReserveOutputPath(param, sourcePath.c_str(), true).c_str();
+      // No name reserved, no conversion: the reason is the item's error, and no file of
+      // another task is touched.
+      BuildOutputPath(&result->errorText);
       result->outputPath = outputPath;
     }
     if (!result->path.empty() && !result->outputPath.empty()) {
@@ -168,12 +36,12 @@ bool CConvertTask::Run() {
     }
   } catch (const std::exception& error) {
     result->errorText = ExceptionTextUtf8ToWide(error);
-    result->status = 3;
+    result->status = kImgConvertFailed;
     RemoveFile(result->outputPath);
     CompleteProgress();
   } catch (...) {
     result->errorText = kUnknownErrorText;
-    result->status = 3;
+    result->status = kImgConvertFailed;
     RemoveFile(result->outputPath);
     CompleteProgress();
   }
@@ -189,37 +57,4 @@ bool CConvertTask::Stop() {
   result->cancelled = 1;
   Report(result);
   return true;
-}
-
-bool CInitTask::Run() {
-  auto* result = new CImgTaskResult();
-  result->path = path;
-  result->status = 1;
-  LPARAM code = 1;
-  try {
-    if (enabled.load()) code = Analyze(result);
-  } catch (...) {
-    code = 2;  // the result says failure; a probe that throws is an unreadable file
-  }
-  DeliverTaskResult(owner, UM_ITEM_ANALYSED, result, code);
-  return true;
-}
-
-bool CInitTask::Stop() {
-  enabled.store(false);
-  return true;
-}
-
-void CleanEngineTempFiles(const std::wstring& folder) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::directory_iterator it(fs::path(WideToUtf8Str(folder)), ec);
-  if (ec) return;
-  for (const fs::directory_entry& entry : it) {
-    std::string name = entry.path().filename().string();
-    if (name.rfind("magick-", 0) != 0) continue;
-    // symlink_status: a link is never followed, and only plain files go.
-    if (!fs::is_regular_file(entry.symlink_status(ec))) continue;
-    fs::remove(entry.path(), ec);
-  }
 }

@@ -56,14 +56,9 @@ void CFileIni::SetFile(const wchar_t* path) {
 }
 
 std::wstring CFileIni::ReadValue(const wchar_t* key) const {
-  // Grow until the value fits: the profile call cuts at the buffer.
-  std::wstring buffer(260, L'\0');
-  for (;;) {
-    DWORD n = GetPrivateProfileStringW(m_section.c_str(), key, L"", buffer.data(),
-                                       static_cast<DWORD>(buffer.size()), m_file.c_str());
-    if (n + 1 < buffer.size()) return buffer.substr(0, n);
-    buffer.assign(buffer.size() * 2, L'\0');
-  }
+  std::wstring value;
+  WinGetPrivateProfileValue(m_section.c_str(), key, value, m_file.c_str());  // missing: empty
+  return value;
 }
 
 std::wstring CFileIni::GetString(const wchar_t* key, const std::wstring& defaultValue) const {

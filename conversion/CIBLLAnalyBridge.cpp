@@ -27,13 +27,13 @@ void CIBLLAnalyBridge::WorkerMain() {
     if (m_cancel.load()) break;
     const SOUI::SStringW& path = m_paths[i];
     result.path = path.c_str();
-    int32_t code = 2;
+    int32_t code = kAnalysisUnreadable;
     try {
       code = task.Analyze(&result);
     } catch (...) {
-      code = 2;  // a probe that throws is an unreadable file
+      code = kAnalysisUnreadable;  // a probe that throws is an unreadable file
     }
-    if (code != 0) {
+    if (code != kAnalysisRead) {
       m_errors.emplace_back(code, path);
     } else {
       auto item = std::make_shared<CIImage>(path);

@@ -7,19 +7,14 @@
 #include <cwchar>
 
 int32_t CImgAnalyzeTask::Analyze(CImgTaskResult* result) {
-  if (!result || result->path.empty()) return 2;
+  if (!result || result->path.empty()) return kAnalysisUnreadable;
   std::string path = WideToUtf8Str(result->path);
 
-  int32_t code = 2;
-  IImgConvert* engine = CrceateImgConvert();
-  if (engine) {
+  int32_t code = kAnalysisUnreadable;
+  // A throwing probe releases the engine on its way out; the caller decides what it means.
+  if (ImgConvertPtr engine = MakeImgConvert()) {
     ImgInfo info {};
-    try {
-      engine->ProbeImage(&info, path.c_str(), 0, 0);
-    } catch (...) {
-      ReleaseImgConvert(engine);  // the caller decides what a throwing probe means
-      throw;
-    }
+    engine->ProbeImage(&info, path.c_str(), 0, 0);
     if (!info.failed) {
       result->sizeText = FormatByteSize(info.fileSize).c_str();
       result->width = info.width;
@@ -27,10 +22,9 @@ int32_t CImgAnalyzeTask::Analyze(CImgTaskResult* result) {
       wchar_t dims[48];
       std::swprintf(dims, 48, L"%u*%u", info.width, info.height);
       result->dimensionText = dims;
-      code = 0;
+      code = kAnalysisRead;
     }
-    ReleaseImgConvert(engine);
   }
-  result->status = code != 0 ? 1 : 0;
+  result->status = code != kAnalysisRead ? kImgUnreadable : kImgAnalysed;
   return code;
 }

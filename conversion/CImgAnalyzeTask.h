@@ -5,13 +5,20 @@
 
 #include <cstdint>
 
+// What an analysis reports: Analyze's result and the lParam of UM_ITEM_ANALYSED.
+enum ImgAnalysisCode : int32_t {
+  kAnalysisRead = 0,        // the engine read the file
+  kAnalysisNotRun = 1,      // the task was stopped before it analysed
+  kAnalysisUnreadable = 2,  // empty path, unreadable or not an image
+};
+
 class CImgAnalyzeTask {
  public:
   virtual ~CImgAnalyzeTask() = default;
 
-  // 0: the engine read the file and the result's status, width, height, sizeText and
-  // dimensionText are filled; 2: empty path (result untouched) or unreadable (status 1, the
-  // rest untouched). Blocks for the probe; any number may run at once.
+  // kAnalysisRead: the result's status, width, height, sizeText and dimensionText are filled;
+  // kAnalysisUnreadable: empty path (result untouched) or unreadable (status kImgUnreadable,
+  // the rest untouched). Blocks for the probe; any number may run at once.
   virtual int32_t Analyze(CImgTaskResult* result);
 
   HWND owner = nullptr;  // where a wrapping pool task reports

@@ -1,6 +1,7 @@
 #include "conversion/CImgTaskQueue.h"
 
 #include "conversion/CConvertTask.h"
+#include "conversion/CInitTask.h"
 #include "conversion/OutputNaming.h"
 
 CImgTaskQueue::CImgTaskQueue() = default;
@@ -72,5 +73,6 @@ std::wstring CImgTaskQueue::GetOutputPath(const std::wstring& sourcePath) {
     if (!m_param) return {};
     param = *m_param;
   }
-  return ReserveOutputPath(param, sourcePath.c_str(), false).c_str();  // creates no folder
+  // Creates no folder; empty when no name could be reserved.
+  return ReserveOutputPath(param, sourcePath.c_str(), false).c_str();
 }

@@ -9,6 +9,14 @@
 #define UM_ITEM_ANALYSED (WM_USER + 201)
 #define UM_ITEM_CONVERTED (WM_USER + 203)
 
+// What a result's `status` says.
+enum ImgTaskStatus : int32_t {
+  kImgAnalysed = 0,       // analysis: the engine read the file
+  kImgUnreadable = 1,     // analysis: it could not
+  kImgConverted = 2,      // conversion: the output was written
+  kImgConvertFailed = 3,  // conversion: it was not (also where a result starts)
+};
+
 class CImgTaskResult {
  public:
   virtual ~CImgTaskResult() = default;
@@ -16,8 +24,7 @@ class CImgTaskResult {
   std::wstring path;
   std::wstring outputPath;
   int32_t cancelled = 0;
-  // Conversion: 2 success, 3 failure. Analysis: 0 success, 1 failure.
-  int32_t status = 3;
+  int32_t status = kImgConvertFailed;  // an ImgTaskStatus
   int64_t width = 0;
   int64_t height = 0;
   std::wstring sizeText;

@@ -19,6 +19,14 @@ TaskPoolState TaskPoolCounters::Enter() {
   return TaskPoolState();
 }
 
+bool TaskPoolCounters::EnterBelowMax() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (m_busy >= m_max) return false;
+  ++m_alive;
+  ++m_busy;
+  return true;
+}
+
 TaskPoolState TaskPoolCounters::Leave() {
   std::lock_guard<std::mutex> guard(m_lock);
   --m_busy;
@@ -128,12 +136,7 @@ bool CTaskPool::AddTask(const std::wstring& key, std::shared_ptr<ITask> task) {
 bool CTaskPool::StartWorker() {
   // The start decision and the count of the new worker are one step, so workers started in
   // quick succession never overshoot max and HasWorkers is true as soon as this returns.
-  {
-    std::lock_guard<std::mutex> guard(m_counters.m_lock);
-    if (m_counters.m_busy >= m_counters.m_max) return true;
-    ++m_counters.m_alive;
-    ++m_counters.m_busy;
-  }
+  if (!m_counters.EnterBelowMax()) return true;
   try {
     auto worker = std::make_unique<Worker>();
     Worker* self = worker.get();
@@ -143,9 +146,7 @@ bool CTaskPool::StartWorker() {
     return true;
   } catch (const std::exception&) {
     // Thread creation (or its allocation) failed: the worker was counted but never ran.
-    std::lock_guard<std::mutex> guard(m_counters.m_lock);
-    --m_counters.m_alive;
-    --m_counters.m_busy;
+    m_counters.Leave();
     return false;
   }
 }
@@ -178,22 +179,18 @@ void CTaskPool::WorkerLoop(Worker* self) {
 }
 
 bool CTaskPool::TryLeave() {
-  bool idle = false;
-  bool empty = false;
+  TaskPoolState state;
   {
     // Holding the tasks lock while counting down means a task added concurrently is either
     // seen here (and the worker stays) or added after busy went down (and AddTask starts a
-    // new worker). Nothing is stranded.
+    // new worker). Nothing is stranded. Running workers leave only here, under this lock, so
+    // no other leave comes between the test and the count.
     std::lock_guard<std::mutex> tasksGuard(m_tasksLock);
-    std::lock_guard<std::mutex> countersGuard(m_counters.m_lock);
-    if (m_counters.m_busy <= m_counters.m_max && FindTaskWithStateLocked(TASK_QUEUED)) return false;
-    --m_counters.m_busy;
-    --m_counters.m_alive;
-    idle = m_counters.m_busy <= 0;
-    empty = m_counters.m_alive <= 0;
+    if (!m_counters.IsOverMax() && FindTaskWithStateLocked(TASK_QUEUED)) return false;
+    state = m_counters.Leave();
   }
-  if (idle) Notify(UM_POOL_IDLE);
-  if (empty) Notify(UM_POOL_EMPTY);
+  if (state.HasAll(TaskPoolState::kIdle)) Notify(UM_POOL_IDLE);
+  if (state.HasAll(TaskPoolState::kEmpty)) Notify(UM_POOL_EMPTY);
   return true;
 }
 
@@ -237,12 +234,7 @@ void CTaskPool::CompleteStop(const std::shared_ptr<ITask>& task, bool withCode, 
 
 bool CTaskPool::StopOne(const std::wstring& key, bool withCode, int32_t code) {
   std::shared_ptr<ITask> task;
-  {
-    std::lock_guard<std::mutex> guard(m_tasksLock);
-    uint64_t position = m_tasks.IndexOf(key);
-    if (position == kQLVectorNotFound) return false;
-    task = m_tasks.At(position);
-  }
+  if (!LookUp(key, task)) return false;
   if (!task) return false;
   RequestStop(task);
   CompleteStop(task, withCode, code);
@@ -310,24 +302,14 @@ bool CTaskPool::RequestResume(const std::shared_ptr<ITask>& task) {
 
 bool CTaskPool::PauseTask(const std::wstring& key) {
   std::shared_ptr<ITask> task;
-  {
-    std::lock_guard<std::mutex> guard(m_tasksLock);
-    uint64_t position = m_tasks.IndexOf(key);
-    if (position == kQLVectorNotFound) return false;
-    task = m_tasks.At(position);
-  }
+  if (!LookUp(key, task)) return false;
   if (task) RequestPause(task);
   return true;
 }
 
 bool CTaskPool::ResumeTask(const std::wstring& key) {
   std::shared_ptr<ITask> task;
-  {
-    std::lock_guard<std::mutex> guard(m_tasksLock);
-    uint64_t position = m_tasks.IndexOf(key);
-    if (position == kQLVectorNotFound) return false;
-    task = m_tasks.At(position);
-  }
+  if (!LookUp(key, task)) return false;
   // A task queued again needs a worker when none is left to find it.
   if (task && RequestResume(task)) StartWorker();
   return true;
@@ -344,9 +326,14 @@ bool CTaskPool::ResumeAll() {
   return true;
 }
 
-bool CTaskPool::HasWorkers() const {
-  std::lock_guard<std::mutex> guard(m_counters.m_lock);
-  return m_counters.m_busy > 0 || m_counters.m_alive - m_counters.m_busy > 0;
+bool CTaskPool::HasWorkers() const { return m_counters.IsAnyBusy() || m_counters.GetIdleCount() > 0; }
+
+bool CTaskPool::LookUp(const std::wstring& key, std::shared_ptr<ITask>& task) const {
+  std::lock_guard<std::mutex> guard(m_tasksLock);
+  uint64_t position = m_tasks.IndexOf(key);
+  if (position == kQLVectorNotFound) return false;
+  task = m_tasks.At(position);
+  return true;
 }
 
 bool CTaskPool::HasTask(const std::wstring& key) const {

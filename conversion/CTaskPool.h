@@ -30,6 +30,8 @@ class TaskPoolState final : public CStateUtil {
 class TaskPoolCounters {
  public:
   TaskPoolState Enter();
+  // Enter, unless busy is at max already: the start decision and the count in one step.
+  bool EnterBelowMax();
   TaskPoolState Leave();
   TaskPoolState BusyDown();
   TaskPoolState BusyUp();
@@ -46,7 +48,6 @@ class TaskPoolCounters {
   int32_t GetMax() const;
 
  private:
-  friend class CTaskPool;
   TaskPoolState StateLocked() const;
 
   mutable std::mutex m_lock;  // taken alone, or last after the tasks lock
@@ -125,6 +126,8 @@ class CTaskPool {
   bool RequestPause(const std::shared_ptr<ITask>& task);
   bool RequestResume(const std::shared_ptr<ITask>& task);
   std::shared_ptr<ITask> FindTaskWithStateLocked(uint32_t mask) const;
+  // The task under a key (possibly an empty reference); false when the key is absent.
+  bool LookUp(const std::wstring& key, std::shared_ptr<ITask>& task) const;
   void Notify(UINT message);
   void JoinFinishedWorkers();
   void JoinAllWorkers();

@@ -4,3 +4,14 @@
 // sides share one layout.
 
 #include <tkm/ImgConvertApi.h>
+
+#include <memory>
+
+// One engine object, released through the engine's own export when the owner goes.
+struct ImgConvertRelease {
+  void operator()(IImgConvert* engine) const { ReleaseImgConvert(engine); }
+};
+using ImgConvertPtr = std::unique_ptr<IImgConvert, ImgConvertRelease>;
+
+// A new engine object; empty when the engine cannot make one.
+inline ImgConvertPtr MakeImgConvert() { return ImgConvertPtr(CrceateImgConvert()); }

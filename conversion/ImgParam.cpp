@@ -1,17 +1,11 @@
 #include "conversion/ImgParam.h"
 
 #include "conversion/ImgFormat.h"
-#include "foundation/Charset.h"
-
-#include "win/error.h"
-#include "win/shellfolder.h"
-
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "foundation/FileUtil.h"
+#include "foundation/PathUtil.h"
+#include "foundation/SystemFolders.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -41,41 +35,15 @@ int32_t ImgParam::EffectiveThreadCount() const {
 
 namespace {
 
-SOUI::SStringW FromUtf8(const std::string& text) { return SOUI::SStringW(Utf8ToWideStr(text)); }
-std::string ToUtf8(const SOUI::SStringW& text) { return WideToUtf8Str(text.ToStdString()); }
-
-// The desktop through its item-id list, as the shell resolves it; empty when that fails.
-SOUI::SStringW DesktopFolder() {
-  PIDLIST_ABSOLUTE list = nullptr;
-  if (FAILED(SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, &list))) return SOUI::SStringW();
-  wchar_t path[MAX_PATH] = {};
-  BOOL ok = SHGetPathFromIDListW(list, path);
-  ILFree(list);
-  return ok ? SOUI::SStringW(path) : SOUI::SStringW();
-}
-
-// Home from the environment, else from the password database.
-SOUI::SStringW HomeFolder() {
-  const char* home = getenv("HOME");
-  std::string path = home && *home ? home : "";
-  if (path.empty()) {
-    if (const passwd* entry = getpwuid(getuid())) path = entry->pw_dir ? entry->pw_dir : "";
-  }
-  if (path.empty()) path = "/";
-  return FromUtf8(path);
-}
-
-bool IsFolder(const SOUI::SStringW& path) {
-  struct stat info {};
-  return !path.IsEmpty() && stat(ToUtf8(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
+// A special folder as the settings keep it: without the trailing "/" ("/" stays "/").
+SOUI::SStringW AsSetting(std::wstring folder) { return PathRemoveTrailingSlash(folder).c_str(); }
 
 }  // namespace
 
 SOUI::SStringW DefaultOutputDir() {
-  SOUI::SStringW desktop = DesktopFolder();
+  std::wstring desktop = CSysSpecialFolder::GetDesktopFolder();
   // An empty folder plus the product sub-folder would name a folder at the file-system root;
   // a desktop that does not exist (common without a desktop session) is no better.
-  if (IsFolder(desktop)) return desktop;
-  return HomeFolder();
+  if (!desktop.empty() && IsDirectory(desktop)) return AsSetting(desktop);
+  return AsSetting(CSysSpecialFolder::GetProfileFolder());
 }

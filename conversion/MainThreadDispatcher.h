@@ -8,80 +8,16 @@
 // its owner's maps, so a message that arrives after its task was cancelled, finished or its
 // owner destroyed runs nothing and touches no freed memory.
 
+#include "conversion/CMgrMainThreadTask.h"
 #include "win/windows.h"
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <set>
 
 #define UM_MAIN_THREAD_TASK (WM_USER + 30003)
-
-// An object a task can call: its first virtual operation receives the task's three values.
-class IMainThreadCall {
- public:
-  virtual int64_t OnMainThreadCall(int32_t a, int64_t b, int64_t c) = 0;
-
- protected:
-  ~IMainThreadCall() = default;
-};
-
-using MainThreadFunction = std::function<int64_t(int32_t, int64_t, int64_t)>;
-
-class CMgrMainThreadTask;
-
-struct MainThreadTaskRecord {
-  CMgrMainThreadTask* owner { nullptr };
-  int32_t kind { 0 };  // 0 call `object`, 1 call `function`
-  int32_t taskId { 0 };
-  int32_t a { 0 };
-  int64_t b { 0 };
-  int64_t c { 0 };
-  std::shared_ptr<IMainThreadCall> object;
-  MainThreadFunction function;
-  bool synchronous { false };
-
-  static int64_t Invoke(const MainThreadTaskRecord& record);
-};
-
-// The owner of a group of main-thread tasks. Create and destroy it on the UI thread; post
-// through it from any thread while it lives.
-class CMgrMainThreadTask {
- public:
-  CMgrMainThreadTask();
-  // Runs the tasks that are still live, in task-id order, on this (the UI) thread.
-  virtual ~CMgrMainThreadTask();
-  CMgrMainThreadTask(const CMgrMainThreadTask&) = delete;
-  CMgrMainThreadTask& operator=(const CMgrMainThreadTask&) = delete;
-
-  int32_t GetId() const { return m_id; }
-
-  int32_t PostCall(std::shared_ptr<IMainThreadCall> object, int32_t a, int64_t b, int64_t c, bool synchronous);
-  int32_t PostFunction(MainThreadFunction function, int32_t a, int64_t b, int64_t c, bool synchronous);
-
-  // A live task moves to the cancelled ones; it will not run.
-  void CancelTask(int32_t taskId);
-  bool IsTaskPending(int32_t taskId) const;
-  size_t GetPendingCount() const;
-  bool FinishTask(int32_t taskId);
-  // Frees every task without running any.
-  bool CancelAll();
-
- private:
-  friend class MainThreadDispatcher;
-  int32_t File(std::unique_ptr<MainThreadTaskRecord> record);
-  // Takes a live task out to run it; null when it is not live (cancelled, finished, unknown).
-  std::unique_ptr<MainThreadTaskRecord> TakeLive(int32_t taskId);
-  bool IsSynchronous(int32_t taskId) const;
-
-  const int32_t m_id;
-  mutable std::mutex m_lock;  // guards both maps; never held while a task runs
-  std::map<int32_t, std::unique_ptr<MainThreadTaskRecord>> m_live;
-  std::map<int32_t, std::unique_ptr<MainThreadTaskRecord>> m_cancelled;
-};
 
 class MainThreadDispatcher {
  public:

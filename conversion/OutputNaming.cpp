@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <mutex>
 
 using SOUI::SStringW;
@@ -56,6 +57,29 @@ SStringW Candidate(const SStringW& dir, const SStringW& base, int counter, const
   return name;
 }
 
+// MakeUniquePath: the reserved name, or empty with error set.
+SStringW ReserveUnique(const SStringW& path, int& error) {
+  const SStringW dir = PathGetDir(path);
+  const SStringW base = PathGetBaseName(path);
+  const SStringW ext = PathGetExtension(path);
+
+  std::lock_guard<std::mutex> lock(g_namingLock);
+  for (int counter = 0;; ++counter) {
+    SStringW candidate = counter > 0 ? Candidate(dir, base, counter, ext) : path;
+    std::string narrow = ToUtf8(candidate);
+    Reserve outcome = Exists(narrow) ? Reserve::Taken : ReserveFile(narrow);
+    if (outcome == Reserve::Created) return candidate;
+    if (outcome == Reserve::Failed) {
+      error = errno;
+      return SStringW();
+    }
+    if (counter == INT_MAX) {
+      error = EEXIST;
+      return SStringW();
+    }
+  }
+}
+
 }  // namespace
 
 SStringW ComposeOutputPath(const ImgParam& param, const SStringW& sourcePath) {
@@ -71,30 +95,30 @@ SStringW ComposeOutputPath(const ImgParam& param, const SStringW& sourcePath) {
   return folder + PathGetBaseName(sourcePath) + L"." + AsciiLower(ext);
 }
 
-SStringW ReserveOutputPath(const ImgParam& param, const SStringW& sourcePath, bool createFolder) {
+SStringW ReserveOutputPath(const ImgParam& param, const SStringW& sourcePath, bool createFolder,
+                           std::wstring* failure) {
   SStringW path = ComposeOutputPath(param, sourcePath);
   if (createFolder) {
     SStringW folder = path.Left(path.ReverseFind(L'/'));
     struct stat info {};
     if (!folder.IsEmpty() && stat(ToUtf8(folder).c_str(), &info) != 0) CreateFolderTree(folder);
   }
-  return MakeUniquePath(path, L"format");
+  int error = 0;
+  SStringW reserved = ReserveUnique(path, error);
+  if (failure) failure->clear();
+  if (reserved.IsEmpty() && failure) {
+    SStringW text;
+    text.Format(L"Err:无法创建输出文件 (%s)\r\n%s", Utf8ToWideStr(std::strerror(error)).c_str(), path.c_str());
+    *failure = text.ToStdString();
+  }
+  return reserved;
 }
 
 SStringW MakeUniquePath(const SStringW& path, const SStringW& /*unused*/) {
-  const SStringW dir = PathGetDir(path);
-  const SStringW base = PathGetBaseName(path);
-  const SStringW ext = PathGetExtension(path);
-
-  std::lock_guard<std::mutex> lock(g_namingLock);
-  SStringW result = path;
-  for (int counter = 0;;) {
-    std::string narrow = ToUtf8(result);
-    if (!Exists(narrow) && ReserveFile(narrow) != Reserve::Taken) return result;
-    if (counter == INT_MAX) return result;
-    ++counter;
-    result = Candidate(dir, base, counter, ext);
-  }
+  int error = 0;
+  SStringW result = ReserveUnique(path, error);
+  if (result.IsEmpty()) errno = error;
+  return result;
 }
 
 std::wstring MakeUniquePathW(const std::wstring& path) {
@@ -107,13 +131,19 @@ std::wstring MakeUniquePathW(const std::wstring& path) {
   const std::wstring ext = GetFileExt(path);
 
   std::wstring result = path;
-  for (int n = 0;;) {
+  for (int n = 0;; ++n) {
+    if (n > 0) {
+      result = prefix + L"/" + base + L"(" + std::to_wstring(n) + L")";
+      if (!ext.empty()) result += L"." + ext;
+    }
     std::string narrow = ToUtf8(result);
-    if (!Exists(narrow) && ReserveFile(narrow) != Reserve::Taken) return result;
-    if (n == INT_MAX) return result;
-    ++n;
-    result = prefix + L"/" + base + L"(" + std::to_wstring(n) + L")";
-    if (!ext.empty()) result += L"." + ext;
+    Reserve outcome = Exists(narrow) ? Reserve::Taken : ReserveFile(narrow);
+    if (outcome == Reserve::Created) return result;
+    if (outcome == Reserve::Failed) return {};  // errno says why
+    if (n == INT_MAX) {
+      errno = EEXIST;
+      return {};
+    }
   }
 }
 

@@ -15,15 +15,19 @@
 // output format (every PNG variant writes "png").
 SOUI::SStringW ComposeOutputPath(const ImgParam& param, const SOUI::SStringW& sourcePath);
 // ComposeOutputPath, then the folder is created when createFolder is set and it is missing,
-// then the name is made unique and reserved (MakeUniquePath).
-SOUI::SStringW ReserveOutputPath(const ImgParam& param, const SOUI::SStringW& sourcePath, bool createFolder);
+// then the name is made unique and reserved (MakeUniquePath). Empty when no name could be
+// reserved; failure (when given) then holds the text of the task's error.
+SOUI::SStringW ReserveOutputPath(const ImgParam& param, const SOUI::SStringW& sourcePath, bool createFolder,
+                                 std::wstring* failure = nullptr);
 
 // The first free one of path, name(1).ext, name(2).ext, ..., reserved as an empty file under
-// the naming lock. A reservation that fails for another reason than "exists" is not
-// reported: the candidate is returned as it is. The second argument is not used.
+// the naming lock. A name is never handed out unreserved (another worker could take it too):
+// when a candidate cannot be created for another reason than "exists" (too many open files,
+// no room, no right, a name too long), the result is empty and errno says why. The second
+// argument is not used.
 SOUI::SStringW MakeUniquePath(const SOUI::SStringW& path, const SOUI::SStringW& unused);
 // The twin over standard strings with its own lock: path, then name(1).ext, name(2).ext, ...;
-// a path without extension gives name(1), name(2), ...
+// a path without extension gives name(1), name(2), ... Empty as MakeUniquePath is.
 std::wstring MakeUniquePathW(const std::wstring& path);
 // folder/name.ext, else folder/name_format_1.ext, ..._2.ext, created exclusively; empty
 // when no candidate could be created.

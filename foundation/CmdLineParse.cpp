@@ -2,7 +2,7 @@
 
 #include "foundation/StringUtil.h"
 
-#include <vector>
+#include <locale>
 
 namespace {
 
@@ -52,18 +52,46 @@ void CCmdLineParse::BuildCmdLine(std::wstring& cmdLine) const {
 
 bool CCmdLineParse::Parse(const std::wstring& text) {
   m_values.clear();
-  std::vector<std::vector<std::wstring>> matches;
-  // An empty quoted value matches as "" instead of running on to the next option's quote.
-  if (!m_regex.fetchAll(matches, LR"((/\S+)\s*=(".*?"|\S*))", text)) {
+  // Blanks as the C++ locale classifies them (the "\s" of a regular expression).
+  const auto& ctype = std::use_facet<std::ctype<wchar_t>>(std::locale());
+  auto blank = [&ctype](wchar_t c) { return ctype.is(std::ctype_base::space, c); };
+  const size_t n = text.size();
+  size_t at = 0;
+  while (at < n) {
+    if (blank(text[at])) {
+      ++at;
+      continue;
+    }
+    // One run of non-blanks [at, end): where its last "=" is, and whether "=" follows it.
+    size_t end = at, lastEq = std::wstring::npos;
+    for (; end < n && !blank(text[end]); ++end)
+      if (text[end] == L'=') lastEq = end;
+    size_t next = end;
+    while (next < n && blank(text[next])) ++next;
+    const bool eqAfter = next < n && text[next] == L'=';
+    // The first "/" of the run that starts an option: a name of two characters at least.
+    size_t slash = std::wstring::npos;
+    for (size_t i = at; i + 1 < end && slash == std::wstring::npos; ++i)
+      if (text[i] == L'/' && (eqAfter || (lastEq != std::wstring::npos && lastEq >= i + 2))) slash = i;
+    if (slash == std::wstring::npos) {
+      at = next;
+      continue;
+    }
+    const size_t nameEnd = eqAfter ? end : lastEq;
+    size_t value = (eqAfter ? next : lastEq) + 1;
+    size_t valueEnd = value;
+    size_t close = value < n && text[value] == L'"' ? text.find(L'"', value + 1) : std::wstring::npos;
+    if (close != std::wstring::npos) {
+      valueEnd = close + 1;
+    } else {
+      while (valueEnd < n && !blank(text[valueEnd])) ++valueEnd;
+    }
+    m_values[ChangeCase(text.substr(slash, nameEnd - slash), true)] = text.substr(value, valueEnd - value);
+    at = valueEnd;
+  }
+  if (m_values.empty()) {
     m_errText.Format(L"Err:无法解析命令行参数\r\n%s", text.c_str());
     return false;
-  }
-  for (const auto& match : matches) {
-    if (match.size() != 3) {
-      m_errText.Format(L"Err:参数有异常\r\n%s", match.empty() ? L"" : match[0].c_str());
-      return false;
-    }
-    m_values[ChangeCase(match[1], true)] = match[2];
   }
   return true;
 }

@@ -2,7 +2,6 @@
 // Builds and reads command lines of named options: /name="value" pairs in ascending order of
 // their names, separated by single spaces. The updater reads this format.
 
-#include "foundation/RegEx.h"
 #include "foundation/UniteBase.h"
 
 #include <cstddef>
@@ -21,7 +20,11 @@ class CCmdLineParse : public CUniteBase {
   // such a value could add options of its own.
   bool SetValue(const std::wstring& name, const std::wstring& value);
   void BuildCmdLine(std::wstring& cmdLine) const;
-  // Refills the map from the text; names are lower-cased, values kept as written.
+  // Refills the map from the text; names are lower-cased, values kept as written. From left
+  // to right, an option is "/" and at least one more non-blank character, then "=" (blanks may
+  // come before it: then the name is the whole run of non-blanks, else it ends at the run's
+  // last "="), then the value: a quoted text up to the next quote, else the non-blanks that
+  // follow (maybe none). Linear in the length of the text.
   bool Parse(const std::wstring& text);
   bool ParseSaved() { return Parse(m_cmdLine); }
   // The value without its quotes and outer blanks; the name is matched in lower case.
@@ -29,7 +32,6 @@ class CCmdLineParse : public CUniteBase {
 
  private:
   std::wstring m_cmdLine;
-  CRegEx<std::wstring> m_regex;
   std::map<std::wstring, std::wstring> m_values;
 };
 

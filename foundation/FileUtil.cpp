@@ -2,6 +2,7 @@
 
 #include "foundation/Charset.h"
 #include "foundation/PathUtil.h"
+#include "foundation/SystemFolders.h"
 #include "win/file.h"
 #include "win/shell.h"
 #include "win/sync.h"
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -38,15 +38,11 @@ bool IsProtectedFolder(const std::wstring& path) {
   std::string resolved = ::realpath(p.c_str(), real) ? real : p;
   while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
   if (resolved == "/") return true;
-  // Without $HOME the account's home is still the home (as the shell operations see it).
-  const char* homeEnv = std::getenv("HOME");
-  if (!homeEnv || !*homeEnv) {
-    struct passwd* account = ::getpwuid(::getuid());
-    homeEnv = account ? account->pw_dir : nullptr;
-  }
-  if (!homeEnv || !*homeEnv) return false;
+  // The home as the shell operations see it (without $HOME, the account's).
+  std::string home = Utf8(CSysSpecialFolder::GetProfileFolder());
+  if (home.empty()) return false;
   char realHome[PATH_MAX];
-  std::string home = ::realpath(homeEnv, realHome) ? realHome : homeEnv;
+  if (::realpath(home.c_str(), realHome)) home = realHome;
   while (home.size() > 1 && home.back() == '/') home.pop_back();
   return resolved == home;
 }

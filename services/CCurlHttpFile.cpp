@@ -27,11 +27,7 @@ bool StatFile(const std::wstring& path, struct stat& st) {
   return !path.empty() && ::stat(PathToUtf8(path).c_str(), &st) == 0;
 }
 
-std::shared_ptr<FILE> OpenFile(const std::wstring& path, const char* mode) {
-  FILE* f = std::fopen(PathToUtf8(path).c_str(), mode);
-  if (!f) return nullptr;
-  return std::shared_ptr<FILE>(f, [](FILE* p) { std::fclose(p); });
-}
+FILE* OpenFile(const std::wstring& path, const char* mode) { return std::fopen(PathToUtf8(path).c_str(), mode); }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -182,7 +178,7 @@ bool CCurlHttpFile::Perform() {
 
 bool CCurlHttpFile::localFileInit() {
   if (m_localPath.empty()) return true;
-  m_localFile = OpenFile(GetPartPath(), m_resume ? "ab" : "wb");
+  m_localFile.reset(OpenFile(GetPartPath(), m_resume ? "ab" : "wb"));
   if (m_localFile) return true;
   SetFormattedError(L"file can't open,%s,%s", m_localPath, L"CCurlHttpFile::localFileInit");
   return false;

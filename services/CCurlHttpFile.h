@@ -132,7 +132,10 @@ class CCurlHttpFile : public CCurlHttpBase {
   std::atomic<uint8_t> m_stop{0};
   int64_t m_resumeOffset = 0;
   std::wstring m_localPath;
-  std::shared_ptr<FILE> m_localFile;
+  struct FileClose {
+    void operator()(FILE* file) const { std::fclose(file); }
+  };
+  std::unique_ptr<FILE, FileClose> m_localFile;
   bool m_complete = false;
   bool m_targetComplete = false;  // the final file already holds the whole remote file
   bool m_resume = false;

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int32_t kStatusConverted = 2;
-
 // Not towlower: it follows the user's locale, and a Turkish one lowers "GIF" to "gıf".
 std::wstring Lower(const std::wstring& text) { return ChangeCase(text, true); }
 
@@ -136,7 +134,7 @@ void ReportWebPageLoadFail(const std::wstring& pageUrl) {
 void SendConversionEvent(const CImgTaskResult& result, const ImgParam& settings) {
   if (!IsUsageReportOn()) return;
   CCodeData record = BuildConversionRecord(result.path, result.outputPath,
-                                           result.status == kStatusConverted, settings);
+                                           result.status == kImgConverted, settings);
   SendUsageEvent(L"1", record);
 }
 

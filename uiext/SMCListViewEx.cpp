@@ -379,9 +379,11 @@ void SMCListViewEx::DestroyAllRows() {
   m_itemCapture = nullptr;
   m_pressedRow = nullptr;
   // The children go while the row is whole: they reach it as their container on the way out.
+  // A row someone else still holds must not reach this view afterwards.
   auto destroy = [](SItemPanel* row) {
     row->SSendMessage(WM_DESTROY);
     row->DestroyAllChildren();
+    row->DetachFromView();
   };
   for (ItemInfo& info : m_lstItems) destroy(info.pItem);
   for (auto& bin : m_itemRecycle)

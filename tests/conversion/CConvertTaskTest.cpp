@@ -1,4 +1,6 @@
 #include "conversion/CConvertTask.h"
+#include "conversion/CInitTask.h"
+#include "conversion/CleanEngineTempFiles.h"
 
 #include "conversion/CTaskPool.h"
 #include "conversion/support/FakeImgConvert.h"
@@ -9,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -245,6 +249,24 @@ TEST_F(ConvertTaskTest, AnythingTheEngineThrowsEndsInOneFailureAndReleasesTheEng
     EXPECT_EQ(qpxtest::FakeEngineRegistry::Instance().LiveFakes(), 0u) << "the engine was released";
     EXPECT_EQ(task->progress->load(), 100);
   }
+}
+
+TEST_F(ConvertTaskTest, ANameThatCannotBeReservedFailsTheTaskWithTheReason) {
+  dir.Write("out", "a file where the output folder should be");
+  FakeEngineScope scope([&] { return Fake(); });
+  size_t enginesBefore = qpxtest::FakeEngineRegistry::Instance().CreatedFakes();
+  auto task = MakeTask();
+  RunOnWorker(task);
+  ASSERT_EQ(received.size(), 1u);
+  const CImgTaskResult& r = received[0].result;
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.cancelled, 0);
+  EXPECT_TRUE(r.outputPath.empty());
+  EXPECT_NE(r.errorText.find(qpxtest::Widen(std::strerror(ENOTDIR))), std::wstring::npos) << qpxtest::Narrow(r.errorText);
+  EXPECT_NE(r.errorText.find(qpxtest::Widen(dir.File("out/photo.jpg"))), std::wstring::npos);
+  EXPECT_EQ(qpxtest::ReadFileBytes(dir.File("out")), "a file where the output folder should be");
+  EXPECT_EQ(qpxtest::FakeEngineRegistry::Instance().CreatedFakes(), enginesBefore) << "no engine was made";
+  EXPECT_EQ(task->progress->load(), 100);
 }
 
 TEST_F(ConvertTaskTest, StoppingATaskThatNeverRanReportsOneCancelledResult) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <climits>
 #include <string>
 #include <vector>
@@ -104,6 +107,28 @@ TEST(CFileIni, LongValuesSurviveWhole) {
   std::wstring exact(259, L'x');  // exactly fills the first buffer
   EXPECT_TRUE(fx.Ini().WriteString(L"e", exact));
   EXPECT_EQ(fx.Ini().GetString(L"e", L""), exact);
+}
+
+TEST(CFileIni, AValueOfMegabytesIsReadWithOneOpenOfTheFile) {
+  IniFixture fx("");
+  std::wstring big(4 << 20, L'v');  // some 4 MB in the file
+  big += L"end";
+  ASSERT_TRUE(fx.Ini().WriteString(L"big", big));
+
+  // The kernel counts the opens of the file while the value is read (with the closes between
+  // them, so that it does not fold repeated opens into one event).
+  int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watcher, 0);
+  ASSERT_GE(inotify_add_watch(watcher, qpxtest::Narrow(fx.Ini().GetFile()).c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
+  EXPECT_EQ(fx.Ini().GetString(L"big", L""), big);
+  int opens = 0;
+  alignas(inotify_event) char events[4096];
+  for (ssize_t n; (n = read(watcher, events, sizeof events)) > 0;) {
+    for (char* at = events; at < events + n; at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
+      opens += (reinterpret_cast<inotify_event*>(at)->mask & IN_OPEN) != 0;
+  }
+  close(watcher);
+  EXPECT_EQ(opens, 1);
 }
 
 TEST(CFileIni, StringListsSplitTrimAndKeepEmptyPieces) {

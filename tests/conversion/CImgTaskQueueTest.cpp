@@ -1,6 +1,7 @@
 #include "conversion/CImgTaskQueue.h"
 
 #include "conversion/CConvertTask.h"
+#include "conversion/CleanEngineTempFiles.h"
 #include "conversion/support/FakeImgConvert.h"
 #include "conversion/support/MessageRecorder.h"
 #include "support/QtApp.h"

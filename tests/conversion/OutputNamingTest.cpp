@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -111,9 +114,9 @@ TEST(OutputNaming, CreatesMissingProductFolderBeforeReserving) {
   EXPECT_EQ(N(path), dir.File("out/Qorvapix/IMG_1.jpg"));
   EXPECT_TRUE(FileExists(N(path)));
 
-  // Without folder creation the name is still chosen, but nothing can be reserved there.
+  // Without folder creation nothing can be reserved in a missing folder: no name at all.
   ImgParam elsewhere = Param(2, false, L"JPG", dir.WFile("missing"));
-  EXPECT_EQ(N(ReserveOutputPath(elsewhere, L"/pics/IMG_1.HEIC", false)), dir.File("missing/IMG_1.jpg"));
+  EXPECT_TRUE(ReserveOutputPath(elsewhere, L"/pics/IMG_1.HEIC", false).IsEmpty());
   EXPECT_FALSE(FileExists(dir.File("missing")));
 }
 
@@ -182,6 +185,60 @@ TEST(OutputNaming, NeverTouchesAFileAnotherProcessCreatesMeanwhile) {
       EXPECT_EQ(ReadFileBytes(path), "foreign") << path;
     }
   }
+}
+
+TEST(OutputNaming, NeverHandsOutANameItCouldNotReserve) {
+  TempDir dir;
+  dir.Write("plain", "a file, not a folder");
+  struct Case {
+    std::string path;
+    int error;
+  } cases[] = {
+      {dir.File("plain/IMG.jpg"), ENOTDIR},
+      {dir.File(std::string(300, 'a') + ".jpg"), ENAMETOOLONG},
+      {dir.File("missing/IMG.jpg"), ENOENT},
+  };
+  for (const Case& c : cases) {
+    errno = 0;
+    EXPECT_TRUE(MakeUniquePath(qpxtest::Widen(c.path).c_str(), L"format").IsEmpty()) << c.path;
+    EXPECT_EQ(errno, c.error) << c.path;
+    EXPECT_TRUE(MakeUniquePathW(qpxtest::Widen(c.path)).empty()) << c.path;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1) << "nothing was created";
+
+  // The task's error names the reason and the path it wanted.
+  std::wstring failure = L"untouched";
+  ImgParam param = Param(2, false, L"JPG", dir.WFile("plain"));
+  EXPECT_TRUE(ReserveOutputPath(param, L"/pics/IMG_1.HEIC", true, &failure).IsEmpty());
+  EXPECT_EQ(failure, L"Err:无法创建输出文件 (" + qpxtest::Widen(std::strerror(ENOTDIR)) + L")\r\n" +
+                         dir.WFile("plain/IMG_1.jpg"));
+  failure = L"untouched";
+  EXPECT_FALSE(ReserveOutputPath(Param(2, false, L"JPG", dir.WPath()), L"/pics/IMG_1.HEIC", true, &failure).IsEmpty());
+  EXPECT_EQ(failure, L"");
+}
+
+TEST(OutputNaming, OutOfFileHandlesGivesNoName) {
+  TempDir dir;
+  std::string wanted = dir.File("IMG.jpg");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A process that has used up its file handles.
+    rlimit limit {64, 64};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(10);
+    while (dup(0) >= 0) {}
+    if (errno != EMFILE) _exit(11);
+    errno = 0;
+    bool empty = MakeUniquePath(qpxtest::Widen(wanted).c_str(), L"format").IsEmpty();
+    int error = errno;
+    bool emptyW = MakeUniquePathW(qpxtest::Widen(wanted)).empty();
+    _exit(!empty ? 1 : error != EMFILE ? 2 : !emptyW ? 3 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(FileExists(wanted));
 }
 
 TEST(OutputNaming, MakeUniquePathWKeepsTheTakenFile) {

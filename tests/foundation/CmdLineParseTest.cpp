@@ -1,10 +1,22 @@
 #include "foundation/CmdLineParse.h"
 
+#include "foundation/RegEx.h"
+#include "foundation/StringUtil.h"
+
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
+
+std::string Ascii(const std::wstring& text) {
+  std::string out;
+  for (wchar_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
+  return out;
+}
 
 std::wstring Built(const CCmdLineParse& parser) {
   std::wstring line = L"untouched";
@@ -110,4 +122,54 @@ TEST(CmdLinePositionTest, QuoteHelpers) {
   EXPECT_EQ(LastNotOf(L"", L"\""), std::wstring::npos);
 }
 
+// The option grammar as a regular expression: what the parser must find, on short texts.
+TEST(CmdLineParseTest, FindsWhatTheOptionPatternFinds) {
+  const wchar_t alphabet[] = L"/=\" \tab\n\x3000";
+  std::mt19937 random(21);
+  CRegEx<std::wstring> regex;
+  for (int round = 0; round < 20000; ++round) {
+    std::wstring text;
+    for (size_t length = random() % 15; length > 0; --length) text += alphabet[random() % (std::size(alphabet) - 1)];
+    std::vector<std::vector<std::wstring>> matches;
+    regex.fetchAll(matches, LR"((/\S+)\s*=(".*?"|\S*))", text);
+    std::map<std::wstring, std::wstring> expected;
+    for (const auto& match : matches) expected[ChangeCase(match[1], true)] = match[2];
+    // BuildCmdLine shows the whole map: each value without its outer quotes.
+    std::wstring line;
+    for (const auto& [name, value] : expected) {
+      size_t first = FirstNonQuote(value);
+      std::wstring bare = first == std::wstring::npos ? L"" : value.substr(first, LastNotOf(value, L"\"") - first + 1);
+      line += (line.empty() ? L"" : L" ") + name + L"=\"" + bare + L"\"";
+    }
+    CCmdLineParse parser;
+    EXPECT_EQ(parser.Parse(text), !matches.empty()) << Ascii(text);
+    EXPECT_EQ(Built(parser), line) << Ascii(text);
+  }
+}
+
+TEST(CmdLineParseTest, LongRunsOfSlashesAndEqualsSignsParseInOnePass) {
+  struct Case {
+    std::wstring text;
+    bool parses;
+    const wchar_t* name;
+    const wchar_t* value;
+  } cases[] = {
+      {std::wstring(200000, L'/'), false, nullptr, nullptr},
+      {std::wstring(200000, L'/') + L" /x=1", true, L"/x", L"1"},
+      {L"/" + std::wstring(200000, L'=') + L"v", true, nullptr, nullptr},
+      {L"/a=\"" + std::wstring(200000, L'/') + L" /b=2", true, L"/b", L"2"},
+      {std::wstring(100000, L' ') + std::wstring(100000, L'/') + L" =" + std::wstring(100000, L'"'), true, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    CCmdLineParse parser;
+    EXPECT_EQ(parser.Parse(c.text), c.parses) << c.text.size();
+    std::wstring value;
+    if (c.name) {
+      EXPECT_TRUE(parser.GetValue(c.name, value));
+      EXPECT_EQ(value, c.value);
+    }
+  }
+}
+
 }  // namespace
+

@@ -4,6 +4,7 @@
 #include "win/volume.h"
 
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -127,11 +128,12 @@ TEST_F(DriveUtilTest, PickedDriveSkipsTheExcludedTypeAndKeepsTheFirstOfEquals) {
 }
 
 TEST_F(DriveUtilTest, PickedDriveMustTakeAProbeWhenAsked) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-  ASSERT_EQ(chmod(m_dir.File("a").c_str(), 0555), 0);
-  EXPECT_EQ(PickDriveWithMostSpace(true, DRIVE_CDROM), Root("b"));
-  EXPECT_EQ(PickDriveWithMostSpace(false, DRIVE_CDROM), Root("a"));
-  chmod(m_dir.File("a").c_str(), 0755);
+  qpxtest::RunUnprivileged([this] {  // permissions do not bind root
+    ASSERT_EQ(chmod(m_dir.File("a").c_str(), 0555), 0);
+    EXPECT_EQ(PickDriveWithMostSpace(true, DRIVE_CDROM), Root("b"));
+    EXPECT_EQ(PickDriveWithMostSpace(false, DRIVE_CDROM), Root("a"));
+    chmod(m_dir.File("a").c_str(), 0755);
+  }, m_dir.Path());
 }
 
 TEST_F(DriveUtilTest, WritableFolderTestLeavesTheFolderAsItWas) {
@@ -148,11 +150,12 @@ TEST_F(DriveUtilTest, WritableFolderTestLeavesTheFolderAsItWas) {
 
 TEST_F(DriveUtilTest, ReadOnlyFolderIsNotWritable) {
   EXPECT_FALSE(IsFolderWritable(L"/sys/"));  // refuses new files even to root
-  if (geteuid() == 0) return;
-  ASSERT_EQ(chmod(m_dir.File("b").c_str(), 0555), 0);
-  EXPECT_FALSE(IsFolderWritable(Widen(m_dir.File("b"))));
-  chmod(m_dir.File("b").c_str(), 0755);
-  EXPECT_TRUE(Entries(m_dir.File("b")).empty());
+  qpxtest::RunUnprivileged([this] {
+    ASSERT_EQ(chmod(m_dir.File("b").c_str(), 0555), 0);
+    EXPECT_FALSE(IsFolderWritable(Widen(m_dir.File("b"))));
+    chmod(m_dir.File("b").c_str(), 0755);
+    EXPECT_TRUE(Entries(m_dir.File("b")).empty());
+  }, m_dir.Path());
 }
 
 TEST_F(DriveUtilTest, DrivesAsUserAreTheDriveList) {

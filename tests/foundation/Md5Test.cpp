@@ -1,6 +1,7 @@
 #include "foundation/Md5.h"
 
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -99,13 +100,14 @@ TEST(Md5FileTest, SameFileContentComparesReadableFilesOnly) {
 }
 
 TEST(Md5FileTest, UnreadableFilesAreNotTheSame) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  qpxtest::TempDir dir;
-  dir.Write("p", "one");
-  dir.Write("q", "two");
-  chmod(dir.File("p").c_str(), 0);
-  chmod(dir.File("q").c_str(), 0);
-  EXPECT_FALSE(SameFileContent(dir.WFile("p"), dir.WFile("q")));
+  qpxtest::RunUnprivileged([] {  // root reads every file
+    qpxtest::TempDir dir;
+    dir.Write("p", "one");
+    dir.Write("q", "two");
+    chmod(dir.File("p").c_str(), 0);
+    chmod(dir.File("q").c_str(), 0);
+    EXPECT_FALSE(SameFileContent(dir.WFile("p"), dir.WFile("q")));
+  });
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace SOUI {
 SDropDownWnd::SDropDownWnd(ISDropDownOwner* owner) : m_owner(owner) {}
 
 SDropDownWnd::~SDropDownWnd() {
-  if (m_filterLoop) m_filterLoop->RemoveMessageFilter(this);
+  if (m_filterLoop) m_filterLoop->RemoveMessageFilter(&m_loopFilter);
 }
 
 BOOL SDropDownWnd::Create(LPCRECT rc, LPVOID) {
@@ -39,7 +39,7 @@ BOOL SDropDownWnd::Create(LPCRECT rc, LPVOID) {
   // The innermost running loop sees the input first (a modal dialog's, when one runs).
   m_filterLoop = SMessageLoop::GetRunningLoop();
   if (!m_filterLoop) m_filterLoop = GetMsgLoop();
-  if (m_filterLoop) m_filterLoop->AddMessageFilter(this);
+  if (m_filterLoop) m_filterLoop->AddMessageFilter(&m_loopFilter);
   return TRUE;
 }
 
@@ -53,7 +53,7 @@ int SDropDownWnd::OnCreate(LPCREATESTRUCTW cs) {
 }
 
 void SDropDownWnd::OnDestroy() {
-  if (m_filterLoop) m_filterLoop->RemoveMessageFilter(this);
+  if (m_filterLoop) m_filterLoop->RemoveMessageFilter(&m_loopFilter);
   m_filterLoop = nullptr;
   // The owner takes its controls back before the tree goes.
   if (!m_told) {

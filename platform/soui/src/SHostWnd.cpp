@@ -155,18 +155,17 @@ class SHostWnd::DropDispatcher : public IDropTarget {
 // --- the host ---
 
 SHostWnd::SHostWnd(const wchar_t* layoutId) : m_layoutId(layoutId) {
-  m_root = new SRootWindow(this);
+  m_root.Attach(new SRootWindow(this));
   m_root->SetContainer(this);
 }
 
 SHostWnd::~SHostWnd() {
   if (m_hWnd) ::DestroyWindow(m_hWnd);
-  for (auto& entry : m_dropTargets) entry.second->Release();
   m_dropTargets.clear();
-  if (m_dropDispatcher) m_dropDispatcher->Release();
+  m_dropDispatcher = nullptr;
   m_root->DestroyAllChildren();
   m_root->SetContainer(nullptr);
-  m_root->Release();
+  m_root = nullptr;
 }
 
 HWND SHostWnd::Create(HWND parent, int x, int y, int cx, int cy) {
@@ -248,13 +247,9 @@ void SHostWnd::OnDestroy() {
   }
   m_tipId = TIPID();
   m_tipText.Empty();
-  for (auto& entry : m_dropTargets) entry.second->Release();
   m_dropTargets.clear();
-  if (m_dropDispatcher) {
-    // The window's registration goes with the window; a new window registers a new one.
-    m_dropDispatcher->Release();
-    m_dropDispatcher = nullptr;
-  }
+  // The window's registration goes with the window; a new window registers a new one.
+  m_dropDispatcher = nullptr;
   m_root->SSendMessage(WM_DESTROY);
   m_root->DestroyAllChildren();
   m_capture = m_focus = m_focusSaved = m_hover = 0;
@@ -551,15 +546,11 @@ BOOL SHostWnd::KillSwndTimer(SWND swnd, char id) { return m_hWnd && ::KillTimer(
 BOOL SHostWnd::RegisterDragDrop(SWND swnd, IDropTarget* target) {
   if (!m_hWnd || !target) return FALSE;
   if (!m_dropDispatcher) {
-    m_dropDispatcher = new DropDispatcher(this);
+    m_dropDispatcher.Attach(new DropDispatcher(this));
     if (::RegisterDragDrop(m_hWnd, m_dropDispatcher) != S_OK) return FALSE;
   }
-  target->AddRef();
   auto it = m_dropTargets.find(swnd);
-  if (it != m_dropTargets.end()) {
-    m_dropDispatcher->Forget(it->second);
-    it->second->Release();
-  }
+  if (it != m_dropTargets.end()) m_dropDispatcher->Forget(it->second);
   m_dropTargets[swnd] = target;
   return TRUE;
 }
@@ -570,7 +561,6 @@ BOOL SHostWnd::RevokeDragDrop(SWND swnd) {
   auto it = m_dropTargets.find(swnd);
   if (it == m_dropTargets.end()) return FALSE;
   if (m_dropDispatcher) m_dropDispatcher->Forget(it->second);
-  it->second->Release();
   m_dropTargets.erase(it);
   return TRUE;
 }

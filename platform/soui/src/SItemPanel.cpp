@@ -17,6 +17,11 @@ SItemPanel::SItemPanel(SWindow* pFrameHost, IItemContainer* pItemContainer)
   if (pFrameHost && pFrameHost->GetScale() != 100) m_nScale = pFrameHost->GetScale();
 }
 
+SItemPanel::~SItemPanel() {
+  // Later, in ~SWindow, the children's container would be half destroyed.
+  DestroyAllChildren();
+}
+
 CRect SItemPanel::GetItemRect() const {
   CRect rc;
   if (m_pItemContainer) m_pItemContainer->OnItemGetRect(this, rc);

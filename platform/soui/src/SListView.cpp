@@ -29,12 +29,14 @@ SListView::SListView() {
 SListView::~SListView() {
   if (m_adapter) m_adapter->unregisterDataSetObserver(m_observer);
   RecycleAll();
+  // A row someone else still holds must not reach this view once it is gone.
   for (auto& bin : m_itemRecycle) {
     for (SItemPanel* p : bin) {
       p->SSendMessage(WM_DESTROY);
-      p->Release();
+      p->DetachFromView();
     }
   }
+  m_itemRecycle.clear();
 }
 
 BOOL SListView::CreateChildren(pugi::xml_node node) {
@@ -60,9 +62,6 @@ BOOL SListView::CreateChildren(pugi::xml_node node) {
 BOOL SListView::SetAdapter(ILvAdapter* adapter) {
   if (!m_lvItemLocator) return FALSE;
   RecycleAll();
-  for (auto& bin : m_itemRecycle) {
-    for (SItemPanel* p : bin) p->Release();
-  }
   m_itemRecycle.clear();
   if (m_adapter) m_adapter->unregisterDataSetObserver(m_observer);
   m_adapter = adapter;
@@ -121,20 +120,21 @@ void SListView::RecycleAll() {
       info.pItem->OnFrameMouseLeave();
       m_pHoverItem = nullptr;
     }
-    if (info.nType >= 0 && info.nType < static_cast<int>(m_itemRecycle.size())) m_itemRecycle[info.nType].push_back(info.pItem);
-    else info.pItem->Release();
+    if (info.nType >= 0 && info.nType < static_cast<int>(m_itemRecycle.size()))
+      m_itemRecycle[info.nType].push_back(std::move(info.pItem));
   }
   m_lstItems.clear();
   m_iFirstVisible = -1;
 }
 
-SItemPanel* SListView::TakeRow(int type) {
+SAutoRefPtr<SItemPanel> SListView::TakeRow(int type) {
+  SAutoRefPtr<SItemPanel> p;
   if (type >= 0 && type < static_cast<int>(m_itemRecycle.size()) && !m_itemRecycle[type].empty()) {
-    SItemPanel* p = m_itemRecycle[type].front();
+    p = std::move(m_itemRecycle[type].front());
     m_itemRecycle[type].pop_front();
     return p;
   }
-  SItemPanel* p = SItemPanel::Create(this, pugi::xml_node(), this);
+  p.Attach(SItemPanel::Create(this, pugi::xml_node(), this));
   p->GetEventSet()->subscribeEvent(EventItemPanelClick::EventID, Subscriber(&SListView::OnItemClick, this));
   return p;
 }
@@ -156,7 +156,7 @@ void SListView::UpdateVisibleItems() {
       if (m_lvItemLocator->Item2Position(i) >= pos + client.Height()) break;
       const DWORD state = i == m_iSelItem ? WndState_Check : 0;
       const int type = m_adapter->getItemViewType(i, state);
-      SItemPanel* panel = TakeRow(type);
+      SAutoRefPtr<SItemPanel> panel = TakeRow(type);
       panel->SetItemIndex(i);
       panel->ModifyState(state, WndState_Check | WndState_Hover);
       m_adapter->getView(i, panel, m_xmlTemplate.first_child());
@@ -166,7 +166,7 @@ void SListView::UpdateVisibleItems() {
       }
       panel->SetRowSize(GetRowWidth(), m_lvItemLocator->GetItemHeight(i));
       OnRowFilled(panel, i);
-      m_lstItems.push_back(ItemInfo{panel, type});
+      m_lstItems.push_back(ItemInfo{std::move(panel), type});
       if (m_iFirstVisible < 0) m_iFirstVisible = i;
     }
   }

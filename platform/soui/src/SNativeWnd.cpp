@@ -61,6 +61,7 @@ LRESULT CALLBACK SNativeWnd::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
   }
   if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
   LRESULT result = 0;
+  KeepAlive alive(self);  // WM_NCDESTROY may arrive inside a handler of this very object
   BOOL saved = self->m_bMsgHandled;
   BOOL handled = self->ProcessWindowMessage(hwnd, msg, wParam, lParam, result, 0);
   self->m_bMsgHandled = saved;
@@ -68,9 +69,16 @@ LRESULT CALLBACK SNativeWnd::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
   if (msg == WM_NCDESTROY) {
     Objects().erase(hwnd);
     self->m_hWnd = nullptr;
-    self->OnFinalMessage(hwnd);
+    self->m_finalHwnd = hwnd;
+    self->m_finalPending = true;
   }
   return result;
+}
+
+SNativeWnd::KeepAlive::~KeepAlive() {
+  if (--m_wnd->m_busy > 0 || !m_wnd->m_finalPending) return;
+  m_wnd->m_finalPending = false;
+  m_wnd->OnFinalMessage(m_wnd->m_finalHwnd);  // may delete the object: nothing follows
 }
 
 BOOL SNativeWnd::DestroyWindow() { return m_hWnd ? ::DestroyWindow(m_hWnd) : FALSE; }

@@ -74,6 +74,10 @@ SWindow::SWindow() {
 }
 
 SWindow::~SWindow() {
+  // What derived from this window is gone, and its container may have been one of those parts:
+  // the children go without the repaints and relayouts of this window that would reach it.
+  // (A window that is its children's container takes them down in its own destructor.)
+  m_pContainer = nullptr;
   DestroyAllChildren();
   SWindowMgr::FreeSwnd(m_swnd);
 }
@@ -483,15 +487,16 @@ BOOL SWindow::UpdateToolTip(CPoint pt, SwndToolTipInfo& tipInfo) {
 BOOL SWindow::OnSetCursor(const CPoint& pt) {
   const SStringW& name = m_style.m_strCursor;
   if (name.IsEmpty()) return FALSE;
-  LPCWSTR id = IDC_ARROW;
-  if (name.CompareNoCase(L"hand") == 0) id = IDC_HAND;
-  else if (name.CompareNoCase(L"ibeam") == 0) id = IDC_IBEAM;
-  else if (name.CompareNoCase(L"wait") == 0) id = IDC_WAIT;
-  else if (name.CompareNoCase(L"cross") == 0) id = IDC_CROSS;
-  else if (name.CompareNoCase(L"sizewe") == 0) id = IDC_SIZEWE;
-  else if (name.CompareNoCase(L"sizens") == 0) id = IDC_SIZENS;
-  else if (name.CompareNoCase(L"sizeall") == 0) id = IDC_SIZEALL;
-  else if (name.CompareNoCase(L"no") == 0) id = IDC_NO;
+  struct NamedCursor {
+    const wchar_t* name;
+    LPCWSTR id;
+  };
+  static const NamedCursor kCursors[] = {{L"hand", IDC_HAND},     {L"ibeam", IDC_IBEAM},   {L"wait", IDC_WAIT},
+                                         {L"cross", IDC_CROSS},   {L"sizewe", IDC_SIZEWE}, {L"sizens", IDC_SIZENS},
+                                         {L"sizeall", IDC_SIZEALL}, {L"no", IDC_NO}};
+  LPCWSTR id = IDC_ARROW;  // an unknown name
+  for (const NamedCursor& cursor : kCursors)
+    if (name.CompareNoCase(cursor.name) == 0) id = cursor.id;
   ::SetCursor(LoadCursorW(nullptr, id));
   return TRUE;
 }

@@ -57,7 +57,7 @@ std::string HomeDirUtf8() {
   const char* home = std::getenv("HOME");
   if (home && *home) return home;
   struct passwd* pw = getpwuid(getuid());
-  if (pw && pw->pw_dir) return pw->pw_dir;
+  if (pw && pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
   return "/";
 }
 

@@ -22,7 +22,8 @@ DWORD CopyOutText(const std::wstring& text, LPWSTR buffer, DWORD size);
 // gives "path not found", as Windows tells it apart from "file not found".
 void SetErrorForPath(const std::string& path);
 
-// The user's home folder: $HOME, else the password database.
+// The user's home folder: $HOME, else the password database, else "/". The layer's only
+// home lookup.
 std::string HomeDirUtf8();
 
 // Folder of the running executable, with a trailing "/" (empty when /proc/self/exe fails).

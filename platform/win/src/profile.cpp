@@ -4,11 +4,14 @@
 #include "win/codepage.h"
 #include "win/error.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -21,8 +24,8 @@
 
 namespace {
 
-// One lock for every profile call, so two threads that change one file never lose each
-// other's update between read and rename.
+// One lock for every profile call of this process; writers also lock the file's lock file
+// (LockFile), so that two processes never lose each other's update between read and rename.
 std::mutex g_profileLock;
 
 enum class Encoding { Utf8, Utf8Bom, Utf16Le };
@@ -229,22 +232,80 @@ bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
-// Writes the document to a temporary file in the target's folder and renames it over the
-// target. A symbolic link is followed, so the link keeps pointing at the settings.
-bool SaveDocument(const std::string& path, const IniDocument& doc) {
-  std::string target = path;
+// The file a write replaces: a symbolic link is followed, so the link keeps pointing at the
+// settings (and two links to one file share its lock).
+std::string WriteTarget(const std::string& path) {
   struct stat info {};
   if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
     if (char* resolved = realpath(path.c_str(), nullptr)) {
-      target = resolved;
+      std::string target = resolved;
       free(resolved);
+      return target;
     }
   }
+  return path;
+}
+
+void SplitPath(const std::string& path, std::string& folder, std::string& name) {
+  size_t slash = path.rfind('/');
+  folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// An exclusive flock on ".<name>.lock" beside the file, held from the read to the rename. The
+// lock file stays: removing it would let a third writer lock a new one while the second holds
+// the old.
+class LockFile {
+ public:
+  explicit LockFile(const std::string& target) {
+    std::string folder, name;
+    SplitPath(target, folder, name);
+    m_fd = open((folder + "." + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);  // less the umask
+    if (m_fd < 0) return;
+    while (flock(m_fd, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      close(m_fd);
+      m_fd = -1;
+      return;
+    }
+  }
+  ~LockFile() {
+    if (m_fd >= 0) close(m_fd);  // closing drops the lock
+  }
+  LockFile(const LockFile&) = delete;
+  LockFile& operator=(const LockFile&) = delete;
+  bool Held() const { return m_fd >= 0; }
+
+ private:
+  int m_fd = -1;
+};
+
+// A writer killed between writing and renaming leaves ".<name>.XXXXXX" behind. Called with the
+// lock held, so no live writer owns such a file.
+void RemoveStaleTemporaries(const std::string& target) {
+  std::string folder, name;
+  SplitPath(target, folder, name);
+  const std::string prefix = "." + name + ".";
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return;
+  while (dirent* entry = readdir(dir)) {
+    std::string entryName = entry->d_name;
+    if (entryName.size() != prefix.size() + 6 || entryName.compare(0, prefix.size(), prefix) != 0) continue;
+    bool temporary = std::all_of(entryName.begin() + static_cast<ptrdiff_t>(prefix.size()), entryName.end(),
+                                 [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+    if (temporary) unlinkat(dirfd(dir), entry->d_name, 0);
+  }
+  closedir(dir);
+}
+
+// Writes the document to a temporary file in the target's folder and renames it over the
+// target (WriteTarget). Caller holds the target's LockFile.
+bool SaveDocument(const std::string& target, const IniDocument& doc) {
+  struct stat info {};
   mode_t mode = stat(target.c_str(), &info) == 0 ? (info.st_mode & 07777) : NewFileMode();
 
-  size_t slash = target.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string folder, name;
+  SplitPath(target, folder, name);
   std::string temp = folder + "." + name + ".XXXXXX";
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
@@ -257,7 +318,10 @@ bool SaveDocument(const std::string& path, const IniDocument& doc) {
     ok = false;
     savedErrno = errno;
   }
-  if (ok && rename(temp.c_str(), target.c_str()) == 0) return true;
+  if (ok && rename(temp.c_str(), target.c_str()) == 0) {
+    RemoveStaleTemporaries(target);
+    return true;
+  }
   if (ok) savedErrno = errno;
   unlink(temp.c_str());
   errno = savedErrno;
@@ -352,6 +416,21 @@ DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValu
   return copied;
 }
 
+bool WinGetPrivateProfileValue(LPCWSTR section, LPCWSTR key, std::wstring& value, LPCWSTR fileName) {
+  value.clear();
+  if (!section || !key || !fileName) return false;
+  IniDocument doc;
+  bool found = false;
+  {
+    std::lock_guard<std::mutex> lock(g_profileLock);
+    LoadDocument(NarrowPath(fileName), doc, found);
+  }
+  auto text = LookUp(doc, section, key);
+  if (!text) return false;
+  value = std::move(*text);
+  return true;
+}
+
 UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWSTR fileName) {
   if (!section || !key || !fileName) return static_cast<UINT>(defaultValue);
   IniDocument doc;
@@ -400,8 +479,13 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
     return FALSE;
   }
 
-  std::string path = NarrowPath(fileName);
+  std::string path = WriteTarget(NarrowPath(fileName));
   std::lock_guard<std::mutex> lock(g_profileLock);
+  LockFile fileLock(path);
+  if (!fileLock.Held()) {
+    SetLastErrorFromErrno();
+    return FALSE;
+  }
   IniDocument doc;
   bool found = false;
   if (!LoadDocument(path, doc, found)) return FALSE;

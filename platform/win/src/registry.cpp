@@ -1,11 +1,11 @@
 #include "win/registry.h"
 
+#include "fs_internal.h"
 #include "machine_info.h"
 #include "win/codepage.h"
 #include "win/error.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -118,12 +118,7 @@ fs::path UserStoreRoot() {
   if (xdg && xdg[0] == '/') {
     base = xdg;
   } else {
-    const char* home = std::getenv("HOME");
-    if (!home || !home[0]) {
-      passwd* pw = getpwuid(getuid());
-      home = pw ? pw->pw_dir : "/tmp";
-    }
-    base = fs::path(home) / ".config";
+    base = fs::path(winlayer::HomeDirUtf8()) / ".config";
   }
   return base / "qpx" / "registry" / "HKEY_CURRENT_USER";
 }

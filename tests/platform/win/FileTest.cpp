@@ -1,4 +1,5 @@
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 #include "win/windows.h"
 
 #include <gtest/gtest.h>
@@ -205,11 +206,12 @@ TEST(FileAttributes, DescribeFoldersFilesLinksAndDevices) {
 }
 
 TEST(FileAttributes, ReadOnlyWhenThisProcessMayNotWrite) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
-  TempDir dir;
-  std::string path = dir.Write("ro", "x");
-  chmod(path.c_str(), 0444);
-  EXPECT_EQ(GetFileAttributesW(Widen(path).c_str()), FILE_ATTRIBUTE_READONLY);
+  qpxtest::RunUnprivileged([] {  // root may write any file
+    TempDir dir;
+    std::string path = dir.Write("ro", "x");
+    chmod(path.c_str(), 0444);
+    EXPECT_EQ(GetFileAttributesW(Widen(path).c_str()), FILE_ATTRIBUTE_READONLY);
+  });
 }
 
 TEST(DeleteFile, RemovesFilesAndLinksButNotFolders) {

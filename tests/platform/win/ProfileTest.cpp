@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+using qpxtest::Narrow;
 using qpxtest::ReadFileBytes;
 using qpxtest::TempDir;
 using qpxtest::Widen;
@@ -211,8 +215,10 @@ TEST(Profile, WriteReplacesFileAtomicallyKeepingModeAndLink) {
   EXPECT_TRUE(S_ISLNK(info.st_mode));
   ASSERT_EQ(stat(real.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-  // No temporary file is left beside it.
-  EXPECT_EQ(FolderEntries(dir.Path()).size(), 2u);
+  // No temporary file is left beside it; the lock file of the real one stays.
+  auto entries = FolderEntries(dir.Path());
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{".real.ini.lock", "link.ini", "real.ini"}));
 }
 
 TEST(Profile, WriteIntoMissingFolderFailsAndLeavesNothing) {
@@ -242,4 +248,47 @@ TEST(Profile, ParallelWritersToOneFileLoseNoKey) {
       std::wstring key = L"k" + std::to_wstring(t) + L"_" + std::to_wstring(i);
       EXPECT_EQ(Read(file, L"s", key.c_str()), L"v") << key;
     }
+}
+
+TEST(Profile, WritersInSeveralProcessesLoseNoKey) {
+  TempDir dir;
+  std::wstring file = dir.WFile("shared.ini");
+  constexpr int kProcesses = 4, kKeys = 25;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool ok = true;
+      for (int i = 0; i < kKeys; ++i) {
+        std::wstring key = L"p" + std::to_wstring(p) + L"_" + std::to_wstring(i);
+        ok &= WritePrivateProfileStringW(L"s", key.c_str(), L"v", file.c_str()) != FALSE;
+      }
+      _exit(ok ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (int p = 0; p < kProcesses; ++p)
+    for (int i = 0; i < kKeys; ++i) {
+      std::wstring key = L"p" + std::to_wstring(p) + L"_" + std::to_wstring(i);
+      EXPECT_EQ(Read(file, L"s", key.c_str()), L"v") << Narrow(key);
+    }
+}
+
+TEST(Profile, TemporaryFileOfAKilledWriterGoesWithTheNextWrite) {
+  TempDir dir;
+  std::string ini = dir.Write("a.ini", "[a]\r\nx=1\r\n");
+  dir.Write(".a.ini.Xy12Zq", "[a]\r\nx=half written");  // what a writer killed before its rename leaves
+  dir.Write(".b.ini.Xy12Zq", "another file's");
+  dir.Write(".a.ini.notmine", "not a temporary name");
+  EXPECT_TRUE(WritePrivateProfileStringW(L"a", L"x", L"2", dir.WFile("a.ini").c_str()));
+  EXPECT_EQ(ReadFileBytes(ini), "[a]\r\nx=2\r\n");
+  auto entries = FolderEntries(dir.Path());
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{".a.ini.lock", ".a.ini.notmine", ".b.ini.Xy12Zq", "a.ini"}));
 }

@@ -48,8 +48,21 @@ class SDropDownWnd : public SHostWnd, public IMessageFilter {
   ISDropDownOwner* m_owner;
   UINT m_exitCode = IDCANCEL;
   bool m_told = false;  // the owner heard of the destruction
-  SAutoRefPtr<SMessageLoop> m_filterLoop;  // the loop whose filters hold this window
+  SAutoRefPtr<SMessageLoop> m_filterLoop;  // the loop whose filters hold m_loopFilter
   pugi::xml_document m_style;
+
+ private:
+  // What the loop calls: PreTranslateMessage may close the drop-down (and delete it), so the
+  // window stays alive until the override, whatever it does after closing, has returned.
+  struct LoopFilter : IMessageFilter {
+    explicit LoopFilter(SDropDownWnd* wnd) : m_wnd(wnd) {}
+    BOOL PreTranslateMessage(MSG* msg) override {
+      KeepAlive alive(m_wnd);
+      return m_wnd->PreTranslateMessage(msg);
+    }
+    SDropDownWnd* m_wnd;
+  };
+  LoopFilter m_loopFilter{this};
 };
 
 // The drop-down of a combo box: arrow keys and Enter reach the list while it is open.

@@ -175,7 +175,7 @@ class SHostWnd : public SNativeWnd, public ISwndContainer, public IAcceleratorMg
 
   SStringW m_layoutId;
   SHostWndAttr m_hostAttr;
-  SRootWindow* m_root = nullptr;  // one reference
+  SAutoRefPtr<SRootWindow> m_root;
   pugi::xml_document m_layout;
   SWND m_capture = 0;
   SWND m_focus = 0;
@@ -190,9 +190,9 @@ class SHostWnd : public SNativeWnd, public ISwndContainer, public IAcceleratorMg
   bool m_layoutPending = false;
   bool m_inLayout = false;
   bool m_trackingLeave = false;
-  std::map<SWND, IDropTarget*> m_dropTargets;
+  std::map<SWND, SAutoRefPtr<IDropTarget>> m_dropTargets;
   class DropDispatcher;
-  DropDispatcher* m_dropDispatcher = nullptr;
+  SAutoRefPtr<DropDispatcher> m_dropDispatcher;
   friend class DropDispatcher;
 };
 

@@ -28,6 +28,13 @@ class SItemPanel : public SWindow, public ISwndContainer {
  public:
   // A row owned by the caller (one reference), built from xmlNode when it is given.
   static SItemPanel* Create(SWindow* pFrameHost, pugi::xml_node xmlNode, IItemContainer* pItemContainer);
+  // The row is its children's container: it takes them down while it is still whole.
+  ~SItemPanel() override;
+  // The view is going: the row no longer reaches it (nor its host).
+  void DetachFromView() {
+    m_pFrmHost = nullptr;
+    m_pItemContainer = nullptr;
+  }
 
   LPARAM GetItemIndex() const { return m_lpItemIndex; }
   void SetItemIndex(LPARAM index) { m_lpItemIndex = index; }

@@ -51,14 +51,14 @@ class SListView : public SPanel, protected IItemContainer {
   virtual int GetRowWidth() const { return GetListRect().Width(); }
   virtual void OnRowFilled(SItemPanel* pItem, int iItem) {}
   struct ItemInfo {
-    SItemPanel* pItem;  // one reference
+    SAutoRefPtr<SItemPanel> pItem;
     int nType;
   };
 
   BOOL CreateChildren(pugi::xml_node node) override;
   void UpdateVisibleItems();
   void UpdateScrollBar();
-  SItemPanel* TakeRow(int type);
+  SAutoRefPtr<SItemPanel> TakeRow(int type);
   void RecycleAll();
   BOOL OnItemClick(EventArgs* evt);
 
@@ -89,7 +89,7 @@ class SListView : public SPanel, protected IItemContainer {
   pugi::xml_document m_xmlTemplate;
   std::list<ItemInfo> m_lstItems;  // visible rows, top to bottom
   int m_iFirstVisible = -1;
-  std::vector<std::list<SItemPanel*>> m_itemRecycle;  // idle rows by view type, one reference each
+  std::vector<std::list<SAutoRefPtr<SItemPanel>>> m_itemRecycle;  // idle rows by view type
   int m_iSelItem = -1;
   SItemPanel* m_pHoverItem = nullptr;
   SItemPanel* m_itemCapture = nullptr;

@@ -1,7 +1,9 @@
 #pragma once
 // A native window owned by an object: its window procedure calls the object's message map
 // (ProcessWindowMessage); what the map does not handle goes to DefWindowProcW. After the last
-// message (WM_NCDESTROY) the object's OnFinalMessage runs.
+// message (WM_NCDESTROY) the object's OnFinalMessage runs, once no handler of the object is
+// running any more: a handler that destroys its own window (and so, through OnFinalMessage,
+// maybe the object) returns into a live object.
 
 #include "soui/SMsgMap.h"
 #include "soui/SRect.h"
@@ -53,8 +55,26 @@ class SNativeWnd {
  protected:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
+  // Keeps the object alive while code of it runs that may destroy the window: a final message
+  // arriving meanwhile runs OnFinalMessage when the last guard ends.
+  class KeepAlive {
+   public:
+    explicit KeepAlive(SNativeWnd* wnd) : m_wnd(wnd) { ++wnd->m_busy; }
+    ~KeepAlive();
+    KeepAlive(const KeepAlive&) = delete;
+    KeepAlive& operator=(const KeepAlive&) = delete;
+
+   private:
+    SNativeWnd* m_wnd;
+  };
+
   HWND m_hWnd = nullptr;
   BOOL m_bMsgHandled = FALSE;
+
+ private:
+  int m_busy = 0;                 // running KeepAlive guards
+  HWND m_finalHwnd = nullptr;     // the window whose final message waits for them
+  bool m_finalPending = false;
 };
 
 }  // namespace SOUI

@@ -19,6 +19,8 @@
 
 #include "win/types.h"
 
+#include <string>
+
 // Copies the value of key in section into buffer (at most size - 1 characters plus the
 // terminator) and returns the characters copied. A missing key gives defaultValue (NULL:
 // empty; its trailing blanks dropped) and ERROR_FILE_NOT_FOUND. A value cut to fit sets
@@ -28,6 +30,11 @@
 // that does not fit is cut, ends with two 0s, and the result is size - 2.
 DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue,
                                LPWSTR buffer, DWORD size, LPCWSTR fileName);
+
+// Linux addition: the whole value of key in section, however long, from one read of the
+// file (GetPrivateProfileStringW cuts at its buffer, so callers would read again and again).
+// false, with value empty, when the file, section or key is missing.
+bool WinGetPrivateProfileValue(LPCWSTR section, LPCWSTR key, std::wstring& value, LPCWSTR fileName);
 
 // The value read as an integer: optional sign, decimal or "0x" hexadecimal digits, up to the
 // first other character ("12abc" is 12, "abc" is 0). A missing or empty value gives

@@ -11,15 +11,29 @@ using namespace SOUI;
 // A view of one row at (50, 100), 200 x 40.
 class OneRowView : public IItemContainer {
  public:
-  void OnItemSetCapture(SItemPanel*, BOOL capture) override { captured = capture; }
-  BOOL OnItemGetRect(const SItemPanel*, CRect& rc) const override {
+  void OnItemSetCapture(SItemPanel* row, BOOL capture) override {
+    Check(row);
+    captured = capture;
+  }
+  BOOL OnItemGetRect(const SItemPanel* row, CRect& rc) const override {
+    Check(row);
     rc = CRect(50, 100, 250, 140);
     return TRUE;
   }
   BOOL IsItemRedrawDelay() const override { return TRUE; }
-  void OnItemRequestRelayout(SItemPanel*) override { ++relayouts; }
+  void OnItemRequestRelayout(SItemPanel* row) override {
+    Check(row);
+    ++relayouts;
+  }
   BOOL captured = FALSE;
   int relayouts = 0;
+  mutable int callsFromAHalfDestroyedRow = 0;
+
+ private:
+  // While ~SWindow runs, the row is a plain window: its row parts are gone.
+  void Check(const SItemPanel* row) const {
+    if (!dynamic_cast<const SItemPanel*>(static_cast<const SWindow*>(row))) ++callsFromAHalfDestroyedRow;
+  }
 };
 
 class Recorder : public SWindow {
@@ -99,6 +113,15 @@ TEST_F(SItemPanelTest, StateBitsAndHoverInsideTheRow) {
   EXPECT_TRUE(cell->GetState() & WndState_Hover);
   m_panel->OnFrameMouseLeave();
   EXPECT_FALSE(cell->GetState() & WndState_Hover);
+}
+
+TEST_F(SItemPanelTest, ARowBeingDestroyedReachesItsViewOnlyWhileItIsWhole) {
+  // The child holds the capture: taking it down releases the view's capture too.
+  m_panel->DoFrameEvent(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(80, 120));
+  ASSERT_TRUE(m_view.captured);
+  m_panel = nullptr;  // the last reference
+  EXPECT_FALSE(m_view.captured);
+  EXPECT_EQ(m_view.callsFromAHalfDestroyedRow, 0);
 }
 
 }  // namespace

@@ -113,4 +113,17 @@ TEST_F(SListViewTest, AdapterChangesRefreshTheRows) {
   EXPECT_EQ(m_adapter->views, before + 1);
 }
 
+TEST_F(SListViewTest, ARowThatOutlivesItsViewNoLongerReachesIt) {
+  SListView* lv = View(R"(itemHeight="20")");
+  SAutoRefPtr<SItemPanel> row = lv->GetItemPanel(1);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->GetItemRect(), CRect(0, 20, 190, 40));
+  m_root = nullptr;  // takes the view down
+  EXPECT_TRUE(row->GetItemRect().IsRectEmpty());
+  row->Invalidate();
+  EXPECT_EQ(row->GetHostHwnd(), nullptr);
+  row = nullptr;
+}
+
 }  // namespace
+
