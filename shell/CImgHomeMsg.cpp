@@ -1,9 +1,9 @@
 #include "shell/CImgHomeMsg.h"
 
+#include "shell/CBLLMain.h"
 #include "shell/CDropTarget.h"
 #include "shell/ControlNameTable.h"
 #include "shell/SMsgMain.h"
-#include "shell/ShellBridge.h"
 #include "shell/ShellMessages.h"
 #include "soui/SButton.h"
 #include "soui/SEventSet.h"
@@ -38,7 +38,7 @@ void CImgHomeMsg::RegisterDropTarget() {
 }
 
 LRESULT CImgHomeMsg::OnUserMessage(UINT msg, WPARAM, LPARAM) {
-  if (msg == UM_FILES_ADDED) Bridge().analyseAddedFiles();
+  if (msg == UM_FILES_ADDED) CBLLMain::Instance()->RunAnalysis();
   return 0;
 }
 
@@ -47,26 +47,27 @@ void CImgHomeMsg::OnTimer(UINT_PTR) {
 }
 
 bool CImgHomeMsg::OnDropFiles(HDROP drop) {
-  if (Bridge().isBusy()) return true;
-  return Bridge().addDroppedPaths(DroppedPaths(drop));
+  CBLLMain* controller = CBLLMain::Instance();
+  if (controller->IsBusy()) return true;
+  return controller->List().OnDropFiles(drop);
 }
 
 BOOL CImgHomeMsg::OnAddFile(EventArgs*) {
-  Bridge().addFiles();
+  CBLLMain::Instance()->AddFiles();
   return TRUE;
 }
 
 BOOL CImgHomeMsg::OnAddDir(EventArgs*) {
-  Bridge().addFolder();
+  CBLLMain::Instance()->AddFolder();
   return TRUE;
 }
 
 BOOL CImgHomeMsg::OnDropAreaClick(EventArgs*) {
-  Bridge().addFiles();
+  CBLLMain::Instance()->AddFiles();
   return TRUE;
 }
 
 BOOL CImgHomeMsg::OnClearFiles(EventArgs*) {
-  Bridge().confirmRemoveAll();
+  CBLLMain::Instance()->ConfirmRemoveAll();
   return TRUE;
 }

@@ -3,9 +3,9 @@
 #include "shell/CComponentLoader.h"
 #include "shell/CSingleExe.h"
 #include "shell/ControlNameTable.h"
+#include "services/WkeLibrary.h"
 #include "shell/ShellBridge.h"
 #include "shell/SSouiResourceLoader.h"
-#include "shell/ScreenDpi.h"
 #include "soui/IRender.h"
 #include "soui/ITranslator.h"
 #include "soui/SApplication.h"
@@ -60,10 +60,11 @@ int wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   if (render) render->SetImgDecoderFactory(decoder);
 
   auto* app = new SApplication(render, instance, kMainWindowClass, SObjectDefaultRegister(), FALSE);
-  // The web view's library is bound before the factory table names its control.
-  const bool webView = Bridge().bindWebView();
+  // The web view's library is bound (and the screen's DPI percent recorded) before the
+  // factory table names its control; without it web views show their failure panel.
+  const bool webView = InitWkeLibrary();
+  if (!webView) RecordScreenDpiPercent();
   Bridge().registerControlFactories(*app);
-  SetScreenDpiPercent(ReadScreenDpiPercent());
 
   auto* tooltips = new ToolTipFactory;
   app->SetToolTipFactory(tooltips);
@@ -106,7 +107,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   delete app;
   translator = nullptr;
   mainResources = nullptr;
-  if (webView) Bridge().shutdownWebView();
+  if (webView) ShutdownWkeLibrary();
   tooltips->Release();
   render = nullptr;
   decoder = nullptr;

@@ -1,6 +1,7 @@
 #include "shell/SMsgMain.h"
 
 #include "conversion/MainThreadDispatcher.h"
+#include "shell/CBLLMain.h"
 #include "foundation/WindowHelpers.h"
 #include "shell/ControlNameTable.h"
 #include "foundation/AppUtil.h"
@@ -102,7 +103,7 @@ void SMsgMain::OnClose() {
     if (Bridge().confirmClose(this) != 1) return;
     m_closeConfirmed = true;
   }
-  Bridge().requestClose(this);
+  CBLLMain::Instance()->RequestClose();
 }
 
 void SMsgMain::PlaceMask() {
@@ -152,13 +153,7 @@ BOOL SMsgMain::_HandleEvent(EventArgs* evt) {
   return TRUE;
 }
 
-int RunMainWindow(SApplication& app) {
-  auto* main = new SMsgMain;  // lives for the whole run, as the business controller keeps it
-  if (!main->CreateAndShow()) return 0;
-  static PartManager pages(main, nullptr);
-  pages.SelectPart(0);
-  return app.Run(main->GetHwnd());
-}
+int RunMainWindow(SApplication& app) { return CBLLMain::Instance()->CreateMainWindow(app); }
 
 void RegisterShellFactories(SApplication& app) {
   app.TplRegisterFactory<SCtrlPart>();

@@ -20,13 +20,9 @@ class SMsgMain;
 class IImgPart;
 
 struct ShellBridge {
-  // Start-up: crash catching (no-op until it exists), the custom controls' factories, the
-  // web-view library (true when bound; its high-DPI switch is its own business) and its
-  // shutdown.
+  // Start-up: crash catching (no-op until it exists) and the custom controls' factories.
   std::function<void()> initCrashCatching;
   std::function<void(SOUI::SApplication&)> registerControlFactories;
-  std::function<bool()> bindWebView;
-  std::function<void()> shutdownWebView;
 
   // Builds and shows the main window and runs the message loop; its result is the exit
   // code. Default: RunMainWindow (shell/SMsgMain.h).
@@ -37,17 +33,10 @@ struct ShellBridge {
   std::function<SOUI::ISCtrlPartHandler*(SMsgMain*, SOUI::SCtrlPart*)> makeBottomHandler;
   std::function<IImgPart*(SMsgMain*, SOUI::SCtrlPart*)> makeConvertPage;
 
-  // The business controller. Defaults: not busy, adding does nothing, closing destroys the
-  // window, the close question is answered 1 (close).
-  std::function<bool()> isBusy;
-  std::function<void()> addFiles;
-  std::function<void()> addFolder;
-  std::function<bool(const std::vector<std::wstring>&)> addDroppedPaths;
-  // UM_FILES_ADDED on the home page: analyse the pending files, show the page for the list.
-  std::function<void()> analyseAddedFiles;
-  std::function<void()> confirmRemoveAll;
-  std::function<void(SMsgMain*)> requestClose;
+  // The main window's one close question (answered 1, close, by default) and the bottom bar's
+  // customer-service link (the error-file dialog's service button).
   std::function<int(SMsgMain*)> confirmClose;
+  std::function<void()> openCustomerService;
   std::function<bool(SMsgMain*)> isClosingForUpdate;
   // The settings dialog (owner); true when it ended with OK.
   std::function<bool(HWND)> openSettings;

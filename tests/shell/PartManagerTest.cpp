@@ -2,9 +2,11 @@
 
 #include <memory>
 
+#include "ControllerFixture.h"
 #include "ShellTestEnv.h"
 #include "services/UsageEvent.h"
 #include "shell/CImgHomeMsg.h"
+#include "shell/SDlgAnalyProgress.h"
 #include "shell/ControlNameTable.h"
 #include "shell/PartManager.h"
 #include "shell/SMsgMain.h"
@@ -45,7 +47,9 @@ class PartManagerTest : public ShellAppFixture {
   void SetUp() override {
     ShellAppFixture::SetUp();
     m_saved = Bridge();
-    Bridge().analyseAddedFiles = [this] { ++m_homeFilesAdded; };
+    m_controller = std::make_unique<shelltest::ScopedController>();
+    // The home page's analysis of added files: counted, with nothing to analyse.
+    (*m_controller)->List().runAnalysisDialog = [this](SDlgAnalyProgress&) { ++m_homeFilesAdded; };
     Bridge().makeConvertPage = [this](SMsgMain* main, SOUI::SCtrlPart* part) -> IImgPart* {
       m_convert = new RecordingPage(main, part);
       return m_convert;
@@ -58,15 +62,20 @@ class PartManagerTest : public ShellAppFixture {
   void TearDown() override {
     m_pages.reset();
     m_main.reset();
+    m_controller.reset();
     Bridge() = m_saved;
     ShellAppFixture::TearDown();
   }
-  void OfferFilesAdded() { SendMessageW(m_main->GetHwnd(), UM_FILES_ADDED, 0, 0); }
+  void OfferFilesAdded() {
+    (*m_controller)->List().AddFile(L"/data/pending.heic");
+    SendMessageW(m_main->GetHwnd(), UM_FILES_ADDED, 0, 0);
+  }
   int CurrentTab() { return m_main->GetPageTabs()->GetCurSel(); }
 
   std::unique_ptr<SMsgMain> m_main;
   std::unique_ptr<PartManager> m_pages;
   ShellBridge m_saved;
+  std::unique_ptr<shelltest::ScopedController> m_controller;
   RecordingPage* m_convert = nullptr;
   int m_homeFilesAdded = 0;
   int m_param = 0;  // stands for the working settings; only its address is handed on
@@ -130,20 +139,16 @@ TEST_F(PartManagerTest, HomeDropsAddNothingWhileBusy) {
   m_pages->SelectPart(0);
   auto* home = dynamic_cast<CImgHomeMsg*>(m_pages->Page(0));
   ASSERT_NE(home, nullptr);
-  std::vector<std::wstring> added;
-  Bridge().addDroppedPaths = [&](const std::vector<std::wstring>& paths) {
-    added = paths;
-    return true;
-  };
   const wchar_t* paths[] = {L"/data/one.heic", L"/data/two.png"};
   HGLOBAL block = WinMakeDropFiles(paths, 2);
   auto drop = static_cast<HDROP>(GlobalLock(block));
-  Bridge().isBusy = [] { return true; };
+  (*m_controller)->Add(CBLLMain::kBatchRun);
+  EXPECT_TRUE(home->OnDropFiles(drop));  // told busy, reported handled
+  EXPECT_EQ(m_controller->messages, 1);
+  EXPECT_TRUE((*m_controller)->List().PendingPaths().empty());
+  (*m_controller)->Remove(CBLLMain::kBatchRun);
   EXPECT_TRUE(home->OnDropFiles(drop));
-  EXPECT_TRUE(added.empty());
-  Bridge().isBusy = [] { return false; };
-  EXPECT_TRUE(home->OnDropFiles(drop));
-  EXPECT_EQ(added, (std::vector<std::wstring>{L"/data/one.heic", L"/data/two.png"}));
+  EXPECT_EQ((*m_controller)->List().PendingPaths(), (std::vector<std::wstring>{L"/data/one.heic", L"/data/two.png"}));
   GlobalUnlock(block);
   GlobalFree(block);
 }
@@ -154,8 +159,10 @@ namespace {
 
 TEST_F(PartManagerTest, TheAddButtonsAndTheDropAreaAskTheControllerForFiles) {
   int files = 0, folders = 0;
-  Bridge().addFiles = [&] { ++files; };
-  Bridge().addFolder = [&] { ++folders; };
+  (*m_controller)->List().runPicker = [&](bool folder, std::vector<std::wstring>&) {
+    ++(folder ? folders : files);
+    return false;  // cancelled
+  };
   m_pages->SelectPart(0);
   struct Case {
     const wchar_t* name;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
+#include "ControllerFixture.h"
 #include "ShellTestEnv.h"
 #include "shell/ControlNameTable.h"
 #include "shell/SDlgMoDal.h"
@@ -13,7 +17,23 @@ namespace {
 
 using shelltest::ShellAppFixture;
 
-// A main window built from the program's layout; the bridge's calls are recorded.
+// Keeps a worker of the analysis pool busy until released; a stop does not end it.
+class HeldTask : public ITask {
+ public:
+  explicit HeldTask(std::shared_ptr<std::atomic<bool>> release) : m_release(std::move(release)) {}
+  bool Run() override {
+    while (!m_release->load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return true;
+  }
+  bool Stop() override { return true; }
+
+ private:
+  std::shared_ptr<std::atomic<bool>> m_release;
+};
+
+// A main window built from the program's layout; the bridge's calls are recorded. The
+// controller's worker is held, so a close request leaves the window standing and shows as
+// the controller's close-requested bit.
 class SMsgMainTest : public ShellAppFixture {
  protected:
   void SetUp() override {
@@ -23,7 +43,6 @@ class SMsgMainTest : public ShellAppFixture {
       ++m_questions;
       return m_answer;
     };
-    Bridge().requestClose = [this](SMsgMain*) { ++m_closeRequests; };
     Bridge().openSettings = [this](HWND) {
       ++m_settings;
       return false;
@@ -31,8 +50,16 @@ class SMsgMainTest : public ShellAppFixture {
     m_main = std::make_unique<SMsgMain>();
     ASSERT_TRUE(m_main->Create(nullptr));
     ShowWindow(m_main->GetHwnd(), SW_SHOWNOACTIVATE);
+    m_controller = std::make_unique<shelltest::ScopedController>();
+    (*m_controller)->SetMainWindow(m_main.get());
+    ASSERT_TRUE((*m_controller)->List().TaskQueue().AnalysePool().AddTask(L"held", std::make_shared<HeldTask>(m_release)));
   }
   void TearDown() override {
+    m_release->store(true);
+    for (int i = 0; i < 2000 && (*m_controller)->List().HasWorkers(2); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    (*m_controller)->SetMainWindow(nullptr);
+    m_controller.reset();
     m_main.reset();
     Bridge() = m_saved;
     ShellAppFixture::TearDown();
@@ -41,7 +68,18 @@ class SMsgMainTest : public ShellAppFixture {
   HWND Mask() const { return m_main->GetBusyMask() ? m_main->GetBusyMask()->GetHwnd() : nullptr; }
   bool MaskVisible() const { return Mask() && IsWindowVisible(Mask()); }
 
+  // Close requests so far: each leaves the controller's bit set; counting clears it.
+  int CloseRequests() {
+    if ((*m_controller)->HasAll(CBLLMain::kCloseRequested)) {
+      ++m_closeRequests;
+      (*m_controller)->Remove(CBLLMain::kCloseRequested);
+    }
+    return m_closeRequests;
+  }
+
   std::unique_ptr<SMsgMain> m_main;
+  std::unique_ptr<shelltest::ScopedController> m_controller;
+  std::shared_ptr<std::atomic<bool>> m_release = std::make_shared<std::atomic<bool>>(false);
   ShellBridge m_saved;
   int m_answer = 1;
   int m_questions = 0;
@@ -119,24 +157,24 @@ TEST_F(SMsgMainTest, CloseAsksOnceAndThenHandsOverToTheController) {
   m_answer = 2;
   SendMessageW(Main(), WM_CLOSE, 0, 0);
   EXPECT_EQ(m_questions, 1);
-  EXPECT_EQ(m_closeRequests, 0);
+  EXPECT_EQ(CloseRequests(), 0);
   EXPECT_TRUE(IsWindow(Main()));
   m_answer = 1;
   SendMessageW(Main(), WM_CLOSE, 0, 0);
   EXPECT_EQ(m_questions, 2);
-  EXPECT_EQ(m_closeRequests, 1);
+  EXPECT_EQ(CloseRequests(), 1);
   EXPECT_TRUE(m_main->IsCloseConfirmed());
   // The close that follows a stopped batch does not ask again.
   SendMessageW(Main(), WM_CLOSE, 0, 0);
   EXPECT_EQ(m_questions, 2);
-  EXPECT_EQ(m_closeRequests, 2);
+  EXPECT_EQ(CloseRequests(), 2);
 }
 
 TEST_F(SMsgMainTest, CloseForAnUpdateAsksNothing) {
   Bridge().isClosingForUpdate = [](SMsgMain*) { return true; };
   SendMessageW(Main(), WM_CLOSE, 0, 0);
   EXPECT_EQ(m_questions, 0);
-  EXPECT_EQ(m_closeRequests, 1);
+  EXPECT_EQ(CloseRequests(), 1);
 }
 
 TEST_F(SMsgMainTest, SettingsOpenOnlyForThePlainCommandSeven) {
@@ -180,7 +218,7 @@ TEST_F(SMsgMainTest, TheCaptionsCloseAndMinimiseButtonsActOnTheWindow) {
   m_answer = 2;
   m_main->FindChildByName(ctrl_name::btn_close)->FireCommand();
   EXPECT_EQ(m_questions, 1);
-  EXPECT_EQ(m_closeRequests, 0);
+  EXPECT_EQ(CloseRequests(), 0);
   m_main->FindChildByName(ctrl_name::btn_min)->FireCommand();
   EXPECT_TRUE(IsIconic(Main()));
   m_main->FindChildByName(ctrl_name::btn_restore)->FireCommand();

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 
 namespace qpxtest {
 namespace {
@@ -27,6 +29,17 @@ QApplication* EnsureQtApp() {
 QCoreApplication* EnsureQtCoreApp() {
   if (auto* app = QCoreApplication::instance()) return app;
   return new QCoreApplication(g_argc, g_argv);
+}
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(2);
+  }
+  return true;
 }
 
 }  // namespace qpxtest

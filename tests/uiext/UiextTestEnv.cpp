@@ -1,5 +1,7 @@
 #include "UiextTestEnv.h"
 
+#include "support/QtApp.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -21,16 +23,7 @@ void AppFixture::TearDown() {
   SOUI::SetUiThemeName(L"default");
 }
 
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(2);
-  }
-  return true;
-}
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs) { return qpxtest::PumpUntil(done, timeoutMs); }
 
 void PumpOnce() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 

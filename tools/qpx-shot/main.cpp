@@ -1,8 +1,9 @@
-// qpx-shot [--mask] OUT.png
+// qpx-shot [--mask | --analysis | --errors] OUT.png
 //
 // Starts the program in-process as its entry point does, waits until the main window shows
 // the home page, optionally raises the busy mask over it, grabs the window (with its child
-// hosts) into OUT.png and closes it. For screenshots of the real window, under Xvfb or on a
+// hosts) into OUT.png and closes it. --analysis and --errors grab the analysis dialog (over
+// an analysis that waits) or the error-file dialog (over sample rows) instead. For screenshots of the real window, under Xvfb or on a
 // desktop; the scale follows the screen's DPI (QT_FONT_DPI=144 gives 150 %).
 
 #include <QApplication>
@@ -14,21 +15,57 @@
 #include <cstring>
 #include <string>
 
+#include "conversion/CIBLLAnalyBridge.h"
+#include "shell/CBLLMain.h"
 #include "shell/EntryPoint.h"
+#include "shell/SDlgAnalyProgress.h"
+#include "shell/SDlgErrorFile.h"
 #include "shell/SMsgMain.h"
 #include "shell/ShellBridge.h"
 #include "shell/ShellMessages.h"
 #include "win/windows.h"
 
+namespace {
+
+// An analysis that stays on its fourth file of twenty until it is cancelled.
+class WaitingAnalysis : public IAnalyInterface {
+ public:
+  uint64_t GetCount() override { return 20; }
+  uint64_t GetCurrent(SOUI::SStringW& path) override {
+    path = L"/home/user/Pictures/2026-12-24 family/IMG_20261224_183015_holiday_dinner.heic";
+    return 3;
+  }
+  int32_t GetStatus() override { return 0; }
+  void Start(std::function<void()> done) override { m_done = std::move(done); }
+  void Cancel() override {
+    if (m_done) m_done();
+    m_done = nullptr;
+  }
+
+ private:
+  std::function<void()> m_done;
+};
+
+bool Grab(HWND window, const std::string& out) {
+  QWidget* widget = WinGetWidget(window);
+  if (!widget || !widget->grab().save(QString::fromLocal8Bit(out.c_str()), "PNG")) return false;
+  std::printf("%s: %dx%d\n", out.c_str(), widget->width(), widget->height());
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  bool mask = false;
+  bool mask = false, analysis = false, errors = false;
   std::string out;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--mask")) mask = true;
+    else if (!std::strcmp(argv[i], "--analysis")) analysis = true;
+    else if (!std::strcmp(argv[i], "--errors")) errors = true;
     else out = argv[i];
   }
   if (out.empty()) {
-    std::fprintf(stderr, "usage: qpx-shot [--mask] OUT.png\n");
+    std::fprintf(stderr, "usage: qpx-shot [--mask | --analysis | --errors] OUT.png\n");
     return 2;
   }
   WinInitGuiEnvironment();
@@ -40,6 +77,35 @@ int main(int argc, char** argv) {
       if (!main) {
         std::fprintf(stderr, "qpx-shot: no main window\n");
         QApplication::exit(1);
+        return;
+      }
+      if (analysis) {
+        WaitingAnalysis waiting;
+        SDlgAnalyProgress dialog(&waiting);
+        QTimer::singleShot(900, [&] {
+          if (Grab(dialog.GetHwnd(), out)) result = 0;
+          waiting.Cancel();
+        });
+        dialog.DoModal(main);
+        PostMessageW(main, WM_CLOSE, 0, 0);
+        return;
+      }
+      if (errors) {
+        ImageListController& list = CBLLMain::Instance()->List();
+        CAdtrError* rows = list.GetErrorList();
+        rows->AddError(0, L"/home/user/Pictures/notes/shopping list.txt");
+        rows->AddError(0, L"/home/user/Pictures/2026-12-24 family/videos/IMG_20261224_190412_the_whole_family_singing.mov");
+        rows->AddError(1, L"/home/user/Pictures/2026-12-24 family/IMG_0001.HEIC");
+        rows->AddError(2, L"/home/user/Pictures/2026-12-24 family/broken.heic");
+        list.runErrorDialog = [&](SDlgErrorFile& dialog) {
+          QTimer::singleShot(900, [&] {
+            if (Grab(dialog.GetHwnd(), out)) result = 0;
+            dialog.EndDialog(IDOK);
+          });
+          dialog.DoModal(main);
+        };
+        list.ShowErrorFiles();
+        PostMessageW(main, WM_CLOSE, 0, 0);
         return;
       }
       if (mask) SendMessageW(main, UM_SHOW_MASK, 0, 0);

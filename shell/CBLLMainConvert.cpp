@@ -1,0 +1,192 @@
+// The conversion half of the business controller: starting and stopping a batch, a row's
+// own conversion, the results, and the end of a batch.
+
+#include <algorithm>
+#include <set>
+
+#include "conversion/CImgTaskResult.h"
+#include "foundation/AppUtil.h"
+#include "foundation/FolderTree.h"
+#include "services/UsageEvent.h"
+#include "shell/CBLLMain.h"
+#include "shell/OutputFolderCheck.h"
+#include "shell/PartManager.h"
+#include "shell/SDlgSuccess.h"
+#include "shell/ShellMessages.h"
+#include "tkm/ImgConvertApi.h"
+#include "uiext/MgrModalDlg.h"
+
+using namespace SOUI;
+
+namespace {
+
+// The folder of a path without its last "/" (the whole path when it has none).
+std::wstring FolderOf(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L'/');
+  if (slash == std::wstring::npos) return path;
+  return slash == 0 ? L"/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+void CBLLMain::SetPageConverting(bool converting) {
+  if (m_pages)
+    if (IImgPart* page = m_pages->Page(1)) page->SetConverting(converting);
+}
+
+bool CBLLMain::CheckBeforeStart(bool warnLowSpace) {
+  IFolderCheckSystem& system = folderCheck ? *folderCheck : RealFolderCheckSystem();
+  bool ok = true;
+  if (m_param.outputMode == 2) {
+    ok = CheckOutputFolder(m_param.outputDir, warnLowSpace, m_param.productSubfolder, system);
+  } else {
+    // Beside each source: the folders the queued items will really be written to.
+    std::vector<SStringW> folders;
+    std::set<std::wstring> seen;
+    const auto& items = m_list.GetListAdapter()->Items();
+    for (uint64_t i = 0; i < items.GetSize(); ++i) {
+      const std::wstring folder = FolderOf(items.At(i)->path.c_str());
+      if (seen.insert(folder).second) folders.emplace_back(folder.c_str());
+    }
+    SStringW redirect;
+    ok = CheckSourceFolders(folders, warnLowSpace, m_param.productSubfolder, &redirect, system);
+    if (ok && !redirect.IsEmpty()) {
+      // The user chose to write this batch into the recommended folder instead.
+      m_param.outputDir = redirect;
+      m_param.outputMode = 2;
+    }
+  }
+  RefreshPage();
+  return ok;
+}
+
+bool CBLLMain::ToggleConversion() {
+  CIAdapterList* tasks = m_list.GetListAdapter();
+  if (tasks->GetCount() == 0) return true;
+  if (HasAll(kBatchRun)) {
+    PostToMain(UM_SHOW_MASK);
+    tasks->SetCancelling(true);
+    m_list.TaskQueue().AnalysePool().StopAll(false);
+    m_list.TaskQueue().ConvertPool().StopAll(false);
+    return true;
+  }
+  if (!CheckBeforeStart(true)) return true;
+  if (!HasAll(kSingleRun)) {
+    m_list.ResetProgress();
+    m_runTotal = m_runDone = 0;
+  }
+  Add(kBatchRun);
+  m_tally.Reset();
+  m_list.SetThreadCount(m_param.EffectiveThreadCount());
+  m_runTotal = std::min(m_runTotal + m_list.QueueItems(-1), tasks->GetCount());
+  if (m_list.TaskQueue().IsConvertBusy()) {
+    SetPageConverting(true);
+  } else if (!HasAll(kSingleRun)) {
+    // Nothing was queued and nothing runs: the batch ends here, with no busy state left.
+    Remove(kBatchRun);
+    SetPageConverting(false);
+  }
+  NotifyListObservers();
+  return true;
+}
+
+void CBLLMain::ItemAction(const std::wstring& path, int32_t state) {
+  CIAdapterList* tasks = m_list.GetListAdapter();
+  std::shared_ptr<CIImage> item = tasks->Find(SStringW(path));
+  if (!item) return;
+  if (state == CIImage::kQueued) {
+    m_list.CancelItem(path);
+    return;
+  }
+  if (!CheckBeforeStart(true)) return;
+  if (!HasAll(kSingleRun)) {
+    m_list.ResetProgress();
+    m_runTotal = m_runDone = 0;
+  }
+  m_list.SetThreadCount(m_param.EffectiveThreadCount());
+  if (m_list.QueueItem(path)) {
+    m_runTotal += 1;
+    Add(kSingleRun);
+  }
+}
+
+bool CBLLMain::OnItemResult(const CImgTaskResult* result) {
+  if (!result) return false;
+  CIAdapterList* tasks = m_list.GetListAdapter();
+  if (m_runDone < tasks->GetCount()) m_runDone += 1;
+  const SStringW path(result->path.c_str());
+  if (result->cancelled) {
+    tasks->SetState(path, CIImage::kIdle);
+    return true;
+  }
+  m_tally.CountExtension(result->path);
+  if (result->status == 2) {
+    m_tally.AddSuccess();
+    tasks->SetState(path, CIImage::kConverted);
+    SendConversionEvent(*result, m_param);
+  } else {
+    m_tally.AddFailure(result->path);
+    tasks->SetState(path, CIImage::kFailed);
+    tasks->SetErrorText(path, SStringW(result->errorText.c_str()));
+    m_list.GetErrorList()->AddError(5, SStringW(result->errorText.c_str()));
+  }
+  // The folder the result went to is what "open the output folder" shows while writing beside
+  // the sources; the chosen folder of the settings stays as the user set it.
+  if (m_param.outputMode != 2) {
+    m_lastOutputFolder = FolderOf(result->outputPath.empty() ? result->path : result->outputPath);
+  }
+  return true;
+}
+
+bool CBLLMain::OnBatchFinished() {
+  if (HasAll(kCloseRequested)) {
+    Remove(kCloseRequested);
+    SaveSettings();
+    PostToMain(UM_HIDE_MASK);
+    PostToMain(WM_CLOSE);
+    return true;
+  }
+  if (m_list.HasWorkers(2)) return true;
+  // Several workers post the idle message: only the first after the last result ends the run.
+  if (!HasAll(kBatchRun) && !HasAll(kSingleRun)) return true;
+  if (HasAll(kBatchRun)) {
+    PostToMain(UM_HIDE_MASK);
+    m_list.GetListAdapter()->SetCancelling(false);
+  }
+  Remove(kBatchRun);
+  Remove(kSingleRun);
+  SetPageConverting(false);
+  NotifyListObservers();
+  if (m_tally.FailureCount() > 0) {
+    CAdtrError* errors = m_list.GetErrorList();
+    errors->SetMode(CAdtrError::kModeExport);
+    errors->SetSuccessCount(m_tally.SuccessCount());
+    m_list.ShowErrorFiles();
+  } else if (m_tally.SuccessCount() > 0) {
+    const int code = runSuccessDialog ? runSuccessDialog()
+                                      : static_cast<int>(SDlgSuccess().DoModal(CMgrModalDlg::Instance().GetTopOwner()));
+    if (code == IDOK) OpenOutputFolder(MainHwnd());
+  }
+  m_tally.Reset();
+  OnOverMagick();
+  CleanEngineTemp();
+  return true;
+}
+
+void CBLLMain::OpenOutputFolder(HWND owner) {
+  std::wstring folder;
+  if (m_param.outputMode == 2) {
+    IFolderCheckSystem& system = folderCheck ? *folderCheck : RealFolderCheckSystem();
+    CheckOutputFolder(m_param.outputDir, false, m_param.productSubfolder, system);
+    RefreshPage();
+    folder = m_param.GetOutputDir(false).c_str();
+    CreateFolderTreeSz(folder);
+  } else {
+    folder = m_lastOutputFolder;
+    if (folder.empty() && m_list.GetListAdapter()->GetCount() > 0)
+      folder = FolderOf(m_list.GetListAdapter()->GetAt(0)->path.c_str());
+    if (folder.empty()) return;
+  }
+  if (openFolder) openFolder(owner, folder);
+  else OpenFolderInExplorer(owner, SStringW(folder.c_str()));
+}

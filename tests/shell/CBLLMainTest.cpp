@@ -1,0 +1,230 @@
+#include "shell/CBLLMain.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <filesystem>
+#include <set>
+
+#include "ControllerFixture.h"
+#include "ShellTestEnv.h"
+#include "conversion/ImgConvert.h"
+#include "foundation/Charset.h"
+#include "shell/PartManager.h"
+#include "shell/SDlgAnalyProgress.h"
+#include "shell/SDlgErrorFile.h"
+#include "shell/SMsgMain.h"
+#include "soui/SListView.h"
+#include "support/QtApp.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using shelltest::ScopedController;
+
+class CBLLMainTest : public shelltest::ShellAppFixture {
+ protected:
+  void TearDown() override {
+    m_controller.reset();
+    ShellAppFixture::TearDown();
+  }
+  CBLLMain& Controller() { return *m_controller->controller; }
+  std::unique_ptr<ScopedController> m_controller = std::make_unique<ScopedController>();
+};
+
+TEST_F(CBLLMainTest, EveryGuardedOperationIsRefusedWithTheBusyMessageWhileAConversionRuns) {
+  int pickers = 0;
+  Controller().List().runPicker = [&](bool, std::vector<std::wstring>&) {
+    ++pickers;
+    return false;
+  };
+  const struct {
+    uint32_t state;
+    bool busy;
+  } states[] = {{0, false}, {CBLLMain::kCloseRequested, false}, {CBLLMain::kSingleRun, true},
+                {CBLLMain::kBatchRun, true}, {CBLLMain::kSingleRun | CBLLMain::kBatchRun, true}};
+  const struct {
+    const char* what;
+    std::function<bool(CBLLMain&)> call;
+  } operations[] = {
+      {"add files", [](CBLLMain& c) { return c.AddFiles(); }},
+      {"add folder", [](CBLLMain& c) { return c.AddFolder(); }},
+      {"drop", [](CBLLMain& c) { return c.AddDroppedPaths({L"/p/a.heic"}); }},
+      {"remove all", [](CBLLMain& c) { return c.ConfirmRemoveAll(); }},
+      {"remove one", [](CBLLMain& c) { return c.ConfirmRemoveItem(L"/p/a.heic"); }},
+      {"page", [](CBLLMain& c) { return c.SelectPart(0); }},
+  };
+  for (const auto& s : states) {
+    Controller().Set(s.state);
+    m_controller->messages = 0;
+    EXPECT_EQ(Controller().IsBusy(), s.busy) << s.state;
+    EXPECT_EQ(m_controller->messages, s.busy ? 1 : 0) << s.state;
+    if (!s.busy) continue;
+    for (const auto& op : operations) {
+      m_controller->messages = 0;
+      pickers = 0;
+      EXPECT_FALSE(op.call(Controller())) << op.what << " in state " << s.state;
+      EXPECT_EQ(m_controller->messages, 1) << op.what;
+      EXPECT_EQ(pickers, 0) << op.what;
+    }
+    EXPECT_TRUE(Controller().List().PendingPaths().empty());
+  }
+}
+
+TEST_F(CBLLMainTest, SettingsGoToTheIniFileAndComeBack) {
+  ImgParam* param = Controller().GetParam();
+  param->format = L"PNG";
+  param->quality = 55;
+  param->resolution = 150;
+  param->dpi = 300;
+  param->outputMode = 1;
+  param->outputDir = L"/tmp/out folder/结果";
+  param->inputDir = L"/home/u/Pictures/";
+  param->threadCount = 3;
+  EXPECT_TRUE(Controller().SaveSettings());
+  CBLLMain again(m_controller->dir.WFile("config_img.ini"));
+  const ImgParam* loaded = again.GetParam();
+  EXPECT_EQ(loaded->format, SOUI::SStringW(L"PNG"));
+  EXPECT_EQ(loaded->quality, 55);
+  EXPECT_EQ(loaded->resolution, 150);
+  EXPECT_EQ(loaded->dpi, 300);
+  EXPECT_EQ(loaded->outputMode, 1);
+  EXPECT_EQ(loaded->outputDir, SOUI::SStringW(L"/tmp/out folder/结果"));
+  EXPECT_EQ(loaded->inputDir, SOUI::SStringW(L"/home/u/Pictures/"));
+  EXPECT_EQ(loaded->threadCount, 3);
+}
+
+TEST_F(CBLLMainTest, AnEmptyFolderIsReportedAndACancelledPickerChangesNothing) {
+  qpxtest::TempDir empty;
+  std::vector<std::wstring> chosen{empty.WPath()};
+  bool confirm = true;
+  Controller().List().runPicker = [&](bool folders, std::vector<std::wstring>& out) {
+    EXPECT_TRUE(folders);
+    if (confirm) out = chosen;
+    return confirm;
+  };
+  EXPECT_TRUE(Controller().AddFolder());
+  EXPECT_EQ(m_controller->messages, 1);  // "无法导入空文件夹，请检查文件夹内容"
+  EXPECT_EQ(Controller().GetParam()->inputDir.ToStdString(), std::filesystem::path(empty.Path()).parent_path().wstring() + L"/");
+  confirm = false;
+  m_controller->messages = 0;
+  EXPECT_TRUE(Controller().AddFolder());
+  EXPECT_EQ(m_controller->messages, 0);
+}
+
+TEST_F(CBLLMainTest, AddFilesReportsWhetherEveryChosenFileWasAccepted) {
+  const struct {
+    std::vector<std::wstring> chosen;
+    bool result;
+    size_t pending;
+  } cases[] = {
+      {{}, false, 0},
+      {{L"/p/IMG_0001.HEIC", L"/p/b.jpg"}, true, 2},
+      {{L"/p/c.png", L"/p/notes.txt"}, false, 3},
+  };
+  for (const auto& c : cases) {
+    Controller().List().runPicker = [&](bool folders, std::vector<std::wstring>& out) {
+      EXPECT_FALSE(folders);
+      out = c.chosen;
+      return !c.chosen.empty();
+    };
+    EXPECT_EQ(Controller().AddFiles(), c.result) << c.chosen.size();
+    EXPECT_EQ(Controller().List().PendingPaths().size(), c.pending);
+  }
+  EXPECT_EQ(Controller().GetParam()->inputDir, SOUI::SStringW(L"/p/"));
+}
+
+TEST_F(CBLLMainTest, RemovingAllAsksFirstAndTheRunCountsRestartOnThePageChoice) {
+  auto item = std::make_shared<CIImage>();
+  item->path = L"/p/a.png";
+  Controller().List().GetListAdapter()->Items().Add(item->path, item);
+  m_controller->answers = {IDCANCEL, IDOK};
+  EXPECT_TRUE(Controller().ConfirmRemoveAll());
+  EXPECT_EQ(Controller().List().ItemCount(), 1);
+  Controller().SetRunCounts(4, 2);
+  EXPECT_EQ(Controller().ProgressText(), L"2/4");
+  EXPECT_TRUE(Controller().ConfirmRemoveAll());
+  EXPECT_EQ(Controller().List().ItemCount(), 0);
+  EXPECT_EQ(Controller().ProgressText(), L"0/0");
+  EXPECT_EQ(m_controller->messages, 2);
+  // An empty list asks nothing.
+  EXPECT_TRUE(Controller().ConfirmRemoveAll());
+  EXPECT_EQ(m_controller->messages, 2);
+}
+
+// The program's controller on a folder of real photos made now, through the real engine:
+// the main window's home page takes the folder, the analysis dialog runs, and the error
+// dialog names the two files that could not be taken.
+TEST_F(CBLLMainTest, AFolderOfRealPhotosIsListedWithTheirSizesAndTheRestIsNamedInTheErrorDialog) {
+  qpxtest::TempDir work;
+  const std::string bin = qpxtest::ProgramDir();
+  ASSERT_TRUE(OnInitMagick(bin.c_str(), work.Path().c_str(), work.File("Errorlog.txt").c_str()));
+  qpxtest::TempDir dir;
+  std::string ppm = "P6\n64 48\n255\n";
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) ppm += {char(x * 4), char(y * 5), char(x < 32 ? 200 : 20)};
+  const std::string seed = dir.Write("seed.ppm", ppm);
+  auto make = [&](const std::string& name, const char* format, bool half) {
+    IImgConvert* engine = CrceateImgConvert();
+    ASSERT_TRUE(engine->LoadImage(seed.c_str())) << engine->GetLastErrorText();
+    ASSERT_TRUE(engine->SetOutputFormat(format));
+    if (half) ASSERT_TRUE(engine->ResizeImage(32, 24));
+    dir.Write("photos/" + name, "");
+    ASSERT_TRUE(engine->SaveImage(dir.File("photos/" + name).c_str())) << name << ": " << engine->GetLastErrorText();
+    ReleaseImgConvert(engine);
+  };
+  make("b.jpg", "JPG", false);
+  make("nested/c.png", "PNG", true);
+  const std::string heifEnc =
+      "heif-enc -q 80 -o '" + dir.File("photos/a.heic") + "' '" + dir.File("photos/nested/c.png") + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(heifEnc.c_str()), 0) << "heif-enc (libheif-examples) is needed";
+  dir.Write("photos/broken.heic", "not a photo at all");
+  dir.Write("photos/notes.txt", "unsupported");
+
+  ASSERT_TRUE(Controller().BuildMainWindow());
+  std::vector<std::wstring> rows;
+  SOUI::SStringW summary;
+  int errorDialogs = 0;
+  Controller().List().runErrorDialog = [&](SDlgErrorFile& dialog) {
+    dialog.RegisterMsgHandler(WM_INITDIALOG, [&](SOUI::SDlgBase* d, WPARAM, LPARAM) {
+      summary = d->FindChildByName(L"txt_failnum")->GetWindowText();
+      auto* list = d->FindChildByName2<SOUI::SListView>(L"error_list_view");
+      auto* errors = dynamic_cast<CAdtrError*>(list ? list->GetAdapter() : nullptr);
+      if (errors)
+        for (const ErrorRow& r : errors->Rows()) rows.push_back(r.text.ToStdString());
+      ::PostMessageW(d->GetHwnd(), WM_CLOSE, 0, 0);
+    });
+    ++errorDialogs;
+    dialog.DoModal(Controller().MainHwnd());
+  };
+  Controller().List().runPicker = [&](bool folders, std::vector<std::wstring>& out) {
+    out.push_back(dir.WFile("photos"));
+    return folders;
+  };
+  EXPECT_TRUE(Controller().AddFolder());
+  ASSERT_TRUE(qpxtest::PumpUntil([&] { return errorDialogs > 0; }, 20000));
+
+  std::set<std::pair<std::wstring, std::pair<int64_t, int64_t>>> listed;
+  auto& items = Controller().List().GetListAdapter()->Items();
+  for (uint64_t i = 0; i < items.GetSize(); ++i)
+    listed.insert({items.At(i)->path.ToStdString(), {items.At(i)->width, items.At(i)->height}});
+  const std::set<std::pair<std::wstring, std::pair<int64_t, int64_t>>> expected{
+      {dir.WFile("photos/a.heic"), {32, 24}},
+      {dir.WFile("photos/b.jpg"), {64, 48}},
+      {dir.WFile("photos/nested/c.png"), {32, 24}},
+  };
+  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(summary, SOUI::SStringW(L"无法导入该文件，请检查失败原因"));
+  EXPECT_EQ(rows, (std::vector<std::wstring>{L"不兼容该文件格式", dir.WFile("photos/notes.txt"), L"解析失败",
+                                             dir.WFile("photos/broken.heic")}));
+  EXPECT_EQ(Controller().List().GetErrorList()->getCount(), 0);  // emptied by the dialog's end
+  EXPECT_EQ(Controller().GetPages()->CurrentIndex(), 1);  // the conversion page shows the list
+  SMsgMain* main = Controller().GetMainWindow();
+  m_controller.reset();  // the pages go first, while their window stands
+  ::DestroyWindow(main->GetHwnd());
+  delete main;
+}
+
+}  // namespace

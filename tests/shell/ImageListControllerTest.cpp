@@ -1,0 +1,213 @@
+#include "shell/ImageListController.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ControllerFixture.h"
+#include "FakeAnalysis.h"
+#include "ShellTestEnv.h"
+#include "foundation/Charset.h"
+#include "shell/SDlgAnalyProgress.h"
+#include "shell/SDlgErrorFile.h"
+
+namespace {
+
+using shelltest::FakeAnalysis;
+using shelltest::ScopedDataHome;
+
+class ImageListControllerTest : public shelltest::ShellAppFixture {
+ protected:
+  void SetUp() override {
+    ShellAppFixture::SetUp();
+    m_list = std::make_unique<ImageListController>();
+    m_list->SetParam(&m_param);
+    m_list->runErrorDialog = [this](SDlgErrorFile&) { ++m_errorDialogs; };
+  }
+  void TearDown() override {
+    m_list.reset();
+    ShellAppFixture::TearDown();
+  }
+  void List(const std::wstring& path) {
+    auto item = std::make_shared<CIImage>();
+    item->path = path;
+    m_list->GetListAdapter()->Items().Add(SOUI::SStringW(path), item);
+  }
+  const std::vector<ErrorRow>& Rows() const { return m_list->GetErrorList()->Rows(); }
+
+  qpxtest::TempDir m_dir;
+  ScopedDataHome m_home { m_dir.Path() };
+  ImgParam m_param;
+  std::unique_ptr<ImageListController> m_list;
+  int m_errorDialogs = 0;
+};
+
+TEST_F(ImageListControllerTest, AddFileAcceptsReadableExtensionsInAnyCaseAndRefusesTheRest) {
+  List(L"/x/listed.png");
+  const struct {
+    const wchar_t* path;
+    int result;
+    int errorCode;  // -1: no error row
+  } cases[] = {
+      {L"/x/IMG_0001.HEIC", 0, -1},   {L"/x/photo.jpg", 0, -1},        {L"/x/shot.JPG", 0, -1},
+      {L"/x/noextension", -1, 0},     {L"/x/folder.heic/plain", -1, 0}, {L"/x/notes.txt", -1, 0},
+      {L"/x/listed.png", -2, 1},      {L"/x/LISTED.png", 0, -1},  // paths compare exactly
+      {L"/x/photo.jpg", 0, -1},       // twice before the analysis: pending twice, listed once
+  };
+  for (const auto& c : cases) {
+    const size_t rowsBefore = Rows().size();
+    EXPECT_EQ(m_list->AddFile(c.path), c.result) << c.path;
+    if (c.errorCode < 0) {
+      EXPECT_EQ(Rows().size(), rowsBefore) << c.path;
+    } else {
+      const std::vector<ErrorRow> rows = Rows();
+      auto row = std::find_if(rows.begin(), rows.end(),
+                              [&](const ErrorRow& r) { return r.heading == 0 && r.text == SOUI::SStringW(c.path); });
+      ASSERT_NE(row, rows.end()) << c.path;
+      EXPECT_EQ(row->code, c.errorCode) << c.path;
+    }
+  }
+  EXPECT_EQ(m_list->PendingPaths(), (std::vector<std::wstring>{L"/x/IMG_0001.HEIC", L"/x/photo.jpg", L"/x/shot.JPG",
+                                                               L"/x/LISTED.png", L"/x/photo.jpg"}));
+  EXPECT_EQ(m_list->ItemCount(), 1);
+}
+
+TEST_F(ImageListControllerTest, TheAllSupportFilterListsEveryReadableExtensionInLowerCase) {
+  const std::wstring pattern = m_list->AllSupportPattern();
+  for (const wchar_t* ext : {L"*.heic;", L"*.jpg;", L"*.png;", L"*.webp;"})
+    EXPECT_NE(pattern.find(ext), std::wstring::npos) << ext;
+  EXPECT_EQ(pattern.back(), L';');
+  EXPECT_TRUE(std::none_of(pattern.begin(), pattern.end(), [](wchar_t c) { return std::iswupper(c); }));
+}
+
+TEST_F(ImageListControllerTest, FolderScanEndsOnLoopsStaysOnItsFileSystemAndCountsUnreadableFolders) {
+  namespace fs = std::filesystem;
+  qpxtest::TempDir tree;
+  const std::string root = tree.Path() + "/photos";
+  tree.Write("photos/a.heic", "x");
+  tree.Write("photos/.hidden.png", "x");  // hidden files are files like any other
+  tree.Write("photos/notes.txt", "x");
+  tree.Write("photos/sub/b.JPG", "x");
+  tree.Write("photos/sub/deeper/c.png", "x");
+  tree.Write("photos/locked/d.png", "x");
+  fs::create_directory_symlink(root, root + "/sub/loop");  // a folder that contains itself
+  fs::create_directory_symlink("/", root + "/to-root");
+  fs::create_symlink(root + "/sub/b.JPG", root + "/link.png");  // a link to a file is that file
+  fs::create_symlink(root + "/missing.png", root + "/dangling.png");
+  List(Utf8ToWideStr(root + "/sub/b.JPG"));  // listed already
+  ::chmod((root + "/locked").c_str(), 0);
+  const bool lockHolds = ::access((root + "/locked").c_str(), R_OK) != 0;  // root reads anything
+
+  ScanCounts counts;
+  m_list->ScanFolder(Utf8ToWideStr(root + "/"), counts);  // one trailing "/" is dropped
+  ::chmod((root + "/locked").c_str(), 0755);
+
+  std::vector<std::wstring> pending = m_list->PendingPaths();
+  std::sort(pending.begin(), pending.end());
+  std::vector<std::wstring> expected{Utf8ToWideStr(root + "/.hidden.png"), Utf8ToWideStr(root + "/a.heic"),
+                                     Utf8ToWideStr(root + "/link.png"), Utf8ToWideStr(root + "/sub/deeper/c.png")};
+  if (!lockHolds) expected.push_back(Utf8ToWideStr(root + "/locked/d.png"));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(pending, expected);
+  EXPECT_EQ(counts.accepted, static_cast<int>(expected.size()));
+  EXPECT_EQ(counts.unsupported, 1);
+  EXPECT_EQ(counts.duplicate, 1);
+  EXPECT_EQ(counts.unreadable, lockHolds ? 1 : 0);
+}
+
+TEST_F(ImageListControllerTest, FolderScanStopsAtDepthSixtyFour) {
+  qpxtest::TempDir tree;
+  std::string relative = "deep";
+  for (int level = 0; level < 70; ++level) {
+    tree.Write(relative + "/f.png", "x");
+    relative += "/d";
+  }
+  ScanCounts counts;
+  m_list->ScanFolder(tree.WFile("deep"), counts);
+  EXPECT_EQ(counts.accepted, ImageListController::kMaxScanDepth);
+  EXPECT_EQ(counts.unreadable, 0);
+}
+
+TEST_F(ImageListControllerTest, DroppedPathsAreTakenWholeAndFoldersAreScanned) {
+  qpxtest::TempDir tree;
+  tree.Write("drop/one.png", "x");
+  tree.Write("drop/two.txt", "x");
+  const std::wstring longPath = L"/x/" + std::wstring(300, L'n') + L".heic";
+  ScanCounts counts;
+  EXPECT_FALSE(m_list->AddDroppedPaths({tree.WFile("drop") + L"/", longPath}, &counts));
+  EXPECT_EQ(counts.accepted, 2);
+  EXPECT_EQ(counts.unsupported, 1);
+  EXPECT_EQ(m_list->PendingPaths(), (std::vector<std::wstring>{tree.WFile("drop/one.png"), longPath}));
+  // Nothing refused: true.
+  EXPECT_TRUE(m_list->AddDroppedPaths({L"/x/three.jpg"}));
+}
+
+TEST_F(ImageListControllerTest, AnalysisListsTheGoodFilesOnceAndTurnsFailuresIntoErrorRows) {
+  auto image = [](const wchar_t* path, int width) {
+    auto item = std::make_shared<CIImage>();
+    item->path = path;
+    item->width = width;
+    return item;
+  };
+  m_list->AddFile(L"/p/a.png");
+  m_list->AddFile(L"/p/a.png");
+  m_list->AddFile(L"/p/b.heic");
+  int dialogs = 0;
+  m_list->runAnalysisDialog = [&](SDlgAnalyProgress&) { ++dialogs; };
+  m_list->makeAnalysis = [&](const std::vector<SOUI::SStringW>& paths) -> std::unique_ptr<ImageListController::Analysis> {
+    EXPECT_EQ(paths.size(), 3u);
+    return std::make_unique<FakeAnalysis>(
+        std::vector<std::shared_ptr<CIImage>>{image(L"/p/a.png", 10), image(L"/p/a.png", 11)},
+        std::vector<std::pair<int32_t, SOUI::SStringW>>{
+            {2, L"/p/b.heic"}, {3, L"/p/c.heic"}, {4, L"/p/d.png"}, {5, L"/p/e.svg"}, {1, L"/p/ignored"}});
+  };
+  m_list->GetErrorList()->SetMode(CAdtrError::kModeExport);
+  m_list->Analyse();
+  EXPECT_EQ(dialogs, 1);
+  ASSERT_EQ(m_list->ItemCount(), 1);
+  EXPECT_EQ(m_list->GetListAdapter()->Items().At(0)->width, 11);  // the later record replaced the first
+  EXPECT_TRUE(m_list->PendingPaths().empty());
+  std::vector<std::pair<int, std::wstring>> files;
+  for (const ErrorRow& r : Rows())
+    if (!r.heading) files.emplace_back(r.code, r.text.ToStdString());
+  EXPECT_EQ(files, (std::vector<std::pair<int, std::wstring>>{
+                       {2, L"/p/b.heic"}, {2, L"/p/c.heic"}, {3, L"/p/d.png"}, {4, L"/p/e.svg"}}));
+  EXPECT_EQ(m_list->GetErrorList()->GetMode(), CAdtrError::kModeImport);
+  EXPECT_EQ(m_errorDialogs, 1);
+
+  // Nothing pending and no error rows: no dialog at all.
+  m_list->GetErrorList()->Reset();
+  m_list->Analyse();
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(m_errorDialogs, 1);
+}
+
+TEST_F(ImageListControllerTest, RemovingAndCancellingAnUnlistedPathChangesNothing) {
+  List(L"/p/a.png");
+  List(L"/p/b.png");
+  EXPECT_FALSE(m_list->CancelItem(L"/p/none.png"));
+  EXPECT_TRUE(m_list->RemoveItem(L"/p/none.png"));
+  EXPECT_TRUE(m_list->RemoveItemAt(7));
+  EXPECT_EQ(m_list->ItemCount(), 2);
+  m_list->CancelItem(L"/p/b.png");
+  EXPECT_EQ(m_list->GetListAdapter()->Find(L"/p/b.png")->state.load(), CIImage::kCancelling);
+  EXPECT_TRUE(m_list->RemoveItemAt(0));
+  EXPECT_EQ(m_list->GetListAdapter()->Find(L"/p/a.png"), nullptr);
+  EXPECT_TRUE(m_list->ClearAll());
+  EXPECT_EQ(m_list->ItemCount(), 0);
+}
+
+TEST_F(ImageListControllerTest, OverallPercentIsTheMeanOfTheRunsProgressInHundredths) {
+  EXPECT_EQ(m_list->OverallPercent(), 0);
+  for (int v : {100, 50, 0, -1}) m_list->AppendProgress(std::make_shared<std::atomic<int32_t>>(v));
+  EXPECT_EQ(m_list->OverallPercent(), 150 * 100 / 4);
+  m_list->ResetProgress();
+  EXPECT_EQ(m_list->OverallPercent(), 0);
+}
+
+}  // namespace

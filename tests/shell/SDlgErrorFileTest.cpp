@@ -1,0 +1,58 @@
+#include "shell/SDlgErrorFile.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "ActingDialog.h"
+#include "ShellTestEnv.h"
+#include "shell/CAdtrError.h"
+#include "soui/SItemPanel.h"
+#include "soui/SListView.h"
+
+namespace {
+
+using namespace SOUI;
+
+using ActingDialog = shelltest::ActingDialog<SDlgErrorFile>;
+
+using ErrorFileDialogTest = shelltest::ShellAppFixture;
+
+TEST_F(ErrorFileDialogTest, ShowsTheSummaryAndEveryRowAndEmptiesTheListHoweverItEnds) {
+  const struct {
+    const char* what;
+    std::function<void(ActingDialog&)> end;
+    INT_PTR code;
+  } cases[] = {
+      {"OK", [](ActingDialog& d) { d.FindChildByName(L"btn_ok")->FireCommand(); }, IDOK},
+      {"close button", [](ActingDialog& d) { d.FindChildByName(L"btn_close")->FireCommand(); }, 8},
+      {"window close", [](ActingDialog& d) { ::PostMessageW(d.GetHwnd(), WM_CLOSE, 0, 0); }, IDCANCEL},
+  };
+  for (const auto& c : cases) {
+    auto* errors = new CAdtrError;
+    errors->AddError(0, L"/photos/notes.txt");
+    errors->AddError(2, L"/photos/broken.heic");
+    ActingDialog dialog(errors);
+    dialog.action = [&](ActingDialog& d) {
+      EXPECT_EQ(d.FindChildByName(L"txt_failnum")->GetWindowText().ToStdString(), L"无法导入该文件，请检查失败原因");
+      SListView* list = d.GetListView();
+      ASSERT_NE(list, nullptr);
+      EXPECT_EQ(list->GetAdapter(), errors);
+      ASSERT_NE(list->GetItemPanel(1), nullptr);
+      SWindow* text = list->GetItemPanel(1)->FindChildByName(L"text_list_item");
+      ASSERT_NE(text, nullptr);
+      EXPECT_EQ(text->GetWindowText().ToStdString(), L"/photos/notes.txt");  // the full path
+      EXPECT_EQ(text->GetToolTipText().ToStdString(), L"/photos/notes.txt");
+      EXPECT_FALSE(text->IsDisabled());
+      SWindow* heading = list->GetItemPanel(0)->FindChildByName(L"text_list_item");
+      EXPECT_TRUE(heading->IsDisabled());
+      EXPECT_TRUE(list->GetItemPanel(0)->FindChildByName(L"label_list_item")->IsVisible());
+      c.end(d);
+    };
+    EXPECT_EQ(dialog.DoModal(nullptr), c.code) << c.what;
+    EXPECT_EQ(errors->getCount(), 0) << c.what;
+    errors->Release();
+  }
+}
+
+}  // namespace

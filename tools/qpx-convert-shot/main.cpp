@@ -1,0 +1,139 @@
+// qpx-convert-shot [--success | --errors] OUT.png
+//
+// Starts the program in-process, lists sample rows in every state on the conversion page
+// (waiting, converting at 45 %, cancelling, failed, converted, stopped) and grabs the main
+// window into OUT.png; --success grabs the success dialog, --errors the error-file dialog in
+// export mode (after a batch with failures) instead. QT_FONT_DPI=144 gives 150 %.
+
+#include <QApplication>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "shell/CBLLMain.h"
+#include "shell/EntryPoint.h"
+#include "shell/PartManager.h"
+#include "shell/SDlgErrorFile.h"
+#include "shell/SDlgSuccess.h"
+#include "shell/SMsgMain.h"
+#include "shell/ShellBridge.h"
+#include "shell/ShellMessages.h"
+#include "win/windows.h"
+
+namespace {
+
+bool Grab(HWND window, const std::string& out) {
+  QWidget* widget = WinGetWidget(window);
+  if (!widget || !widget->grab().save(QString::fromLocal8Bit(out.c_str()), "PNG")) return false;
+  std::printf("%s: %dx%d\n", out.c_str(), widget->width(), widget->height());
+  return true;
+}
+
+struct Row {
+  const wchar_t* name;
+  const wchar_t* size;
+  const wchar_t* dims;
+  int32_t state;
+  int32_t progress;
+  const wchar_t* error;
+};
+
+const Row kRows[] = {
+    {L"IMG_20261224_183015.HEIC", L"2.41MB", L"4032*3024", CIImage::kQueued, 0, L""},
+    {L"IMG_20261224_183102_holiday_dinner_with_the_whole_family_at_grandmas.HEIC", L"3.07MB", L"4032*3024",
+     CIImage::kQueued, 45, L""},
+    {L"IMG_20261224_183244.HEIC", L"1.98MB", L"3024*4032", CIImage::kCancelling, 12, L""},
+    {L"broken.heic", L"26.00B", L"0*0", CIImage::kFailed, 100, L"无法读取图片数据"},
+    {L"snow.png", L"812.40KB", L"1920*1080", CIImage::kConverted, 100, L""},
+    {L"tree.jpg", L"640.00KB", L"1600*1200", CIImage::kIdle, 0, L""},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool success = false, errors = false;
+  std::string out;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--success")) success = true;
+    else if (!std::strcmp(argv[i], "--errors")) errors = true;
+    else out = argv[i];
+  }
+  if (out.empty()) {
+    std::fprintf(stderr, "usage: qpx-convert-shot [--success | --errors] OUT.png\n");
+    return 2;
+  }
+  WinInitGuiEnvironment();
+  QApplication qapp(argc, argv);
+  int result = 1;
+  Bridge().createMainWindow = [&](SOUI::SApplication& app) {
+    QTimer::singleShot(1200, [&] {
+      HWND main = FindWindowW(kMainWindowClass, kProductDisplayName);
+      if (!main) {
+        std::fprintf(stderr, "qpx-convert-shot: no main window\n");
+        QApplication::exit(1);
+        return;
+      }
+      CBLLMain* bll = CBLLMain::Instance();
+      if (success) {
+        SDlgSuccess dialog;
+        QTimer::singleShot(900, [&] {
+          if (Grab(dialog.GetHwnd(), out)) result = 0;
+          dialog.EndDialog(8);
+        });
+        dialog.DoModal(main);
+        PostMessageW(main, WM_CLOSE, 0, 0);
+        return;
+      }
+      if (errors) {
+        ImageListController& list = bll->List();
+        CAdtrError* rows = list.GetErrorList();
+        rows->AddError(5, L"/home/user/Pictures/2026-12-24 family/broken.heic");
+        rows->AddError(5, L"/home/user/Pictures/2026-12-24 family/IMG_20261224_190412_cut_off_while_copying.HEIC");
+        rows->SetMode(CAdtrError::kModeExport);
+        rows->SetSuccessCount(18);
+        list.runErrorDialog = [&](SDlgErrorFile& dialog) {
+          QTimer::singleShot(900, [&] {
+            if (Grab(dialog.GetHwnd(), out)) result = 0;
+            dialog.EndDialog(IDOK);
+          });
+          dialog.DoModal(main);
+        };
+        list.ShowErrorFiles();
+        PostMessageW(main, WM_CLOSE, 0, 0);
+        return;
+      }
+      CIAdapterList* tasks = bll->List().GetListAdapter();
+      for (const Row& r : kRows) {
+        const std::wstring path = std::wstring(L"/home/user/Pictures/2026-12-24 family/") + r.name;
+        auto item = tasks->AddItem(SOUI::SStringW(path.c_str()));
+        item->sizeText = r.size;
+        item->dimensionText = r.dims;
+        item->state = r.state;
+        item->progress->store(r.progress);
+        item->errorText = r.error;
+      }
+      ImgParam* p = bll->GetParam();
+      p->outputMode = 2;
+      p->outputDir = L"/home/user/Pictures/converted";
+      p->format = L"JPG";
+      bll->SelectPart(1);  // a new run: its progress list starts empty
+      for (int i = 0; i < tasks->GetCount(); ++i) bll->List().AppendProgress(tasks->GetAt(i)->progress);
+      bll->SetRunCounts(5, 2);
+      if (IImgPart* page = bll->GetPages()->CurrentPage()) page->SetConverting(true);
+      QTimer::singleShot(600, [&, main] {
+        SendMessageW(main, UM_REFRESH_TASKS, 0, 0);
+        QTimer::singleShot(400, [&, main] {
+          if (Grab(main, out)) result = 0;
+          PostMessageW(main, WM_CLOSE, 0, 0);
+        });
+      });
+    });
+    return RunMainWindow(app);
+  };
+  const int code = wWinMain(GetModuleHandleW(nullptr), nullptr, nullptr, SW_SHOWNORMAL);
+  return result != 0 ? result : code;
+}
