@@ -39,7 +39,7 @@ SStringW CAdtrError::CodeText(int32_t code) const {
   return found == m_codeTexts.end() ? SStringW() : found->second;
 }
 
-void CAdtrError::AddError(int32_t code, const SStringW& path) {
+void CAdtrError::AddError(int32_t code, const SStringW& path, const SStringW& detail) {
   if (code < 0 || code >= static_cast<int32_t>(m_counts.size())) return;  // no group to put it in
   auto insert = [this](const ErrorRow& row) {
     size_t position = 0;
@@ -47,8 +47,8 @@ void CAdtrError::AddError(int32_t code, const SStringW& path) {
     m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(position), row);
     ++m_counts[row.code];
   };
-  if (m_counts[code] == 0) insert(ErrorRow{code, CodeText(code), 1});
-  insert(ErrorRow{code, path, 0});
+  if (m_counts[code] == 0) insert(ErrorRow{code, CodeText(code), 1, SStringW()});
+  insert(ErrorRow{code, path, 0, detail});
 }
 
 void CAdtrError::Reset() {
@@ -75,8 +75,15 @@ void CAdtrError::getView(int position, SWindow* item, pugi::xml_node xmlTemplate
   const bool heading = row.heading != 0;
   auto* text = item->FindChildByName2<SRichEdit>(L"text_list_item");
   SWindow* label = item->FindChildByName(L"label_list_item");
+  SWindow* fail = item->FindChildByName(L"fail_list_item");
   item->SetAttribute(SStringW(L"size"), SStringW(heading ? L"-2,38" : L"-2,28"), FALSE);
   if (label) label->SetVisible(heading ? TRUE : FALSE);
+  // Item windows are reused across rows: the icon and its tip follow the row bound now.
+  if (fail) {
+    const bool failed = !heading && !row.detail.IsEmpty();
+    fail->SetVisible(failed ? TRUE : FALSE);
+    fail->SetToolTipText(failed ? row.detail : SStringW());
+  }
   if (!text) return;
   text->SetWindowText(row.text);
   text->SetToolTipText(row.text);

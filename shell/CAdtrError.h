@@ -17,7 +17,7 @@ class CAdtrError : public SOUI::SAdapterBase {
   CAdtrError();
   ~CAdtrError() override = default;
 
-  void AddError(int32_t code, const SOUI::SStringW& path);
+  void AddError(int32_t code, const SOUI::SStringW& path, const SOUI::SStringW& detail = SOUI::SStringW());
   void Reset();
   void SetMode(int32_t mode) { m_mode = mode; }
   int32_t GetMode() const { return m_mode; }

@@ -9,6 +9,7 @@
 #include "foundation/FolderTree.h"
 #include "services/UsageEvent.h"
 #include "shell/CBLLMain.h"
+#include "shell/ErrorRow.h"
 #include "shell/OutputFolderCheck.h"
 #include "shell/PartManager.h"
 #include "shell/SDlgSuccess.h"
@@ -128,7 +129,8 @@ bool CBLLMain::OnItemResult(const CImgTaskResult* result) {
     m_tally.AddFailure(result->path);
     tasks->SetState(path, CIImage::kFailed);
     tasks->SetErrorText(path, SStringW(result->errorText.c_str()));
-    m_list.GetErrorList()->AddError(5, SStringW(result->errorText.c_str()));
+    // The row names the file; the engine's reason goes on the row's fail icon.
+    m_list.GetErrorList()->AddError(kErrConvertFailed, path, SStringW(result->errorText.c_str()));
   }
   // The folder the result went to is what "open the output folder" shows while writing beside
   // the sources; the chosen folder of the settings stays as the user set it.

@@ -9,6 +9,7 @@ struct ErrorRow {
   int32_t code { 0 };
   SOUI::SStringW text;  // the reason's text for a heading, the file's full path for a file
   int32_t heading { 0 };  // 1 heading, 0 file
+  SOUI::SStringW detail;  // the engine's text for a file that failed to convert, shown on its fail icon
 };
 
 // Why a file is on the error list.

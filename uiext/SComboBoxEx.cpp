@@ -26,10 +26,7 @@ SComboBoxEx::SComboBoxEx() {
 
 SComboBoxEx::~SComboBoxEx() {
   if (m_pDropDownWnd) m_pDropDownWnd->EndDropDown();
-  if (m_pListBox) {
-    m_pListBox->SSendMessage(WM_DESTROY);
-    m_pListBox->Release();
-  }
+  DestroyPart(m_pListBox);
 }
 
 pugi::xml_node SComboBoxEx::FindChildNoCase(pugi::xml_node node, const char* name) const {
@@ -67,9 +64,7 @@ BOOL SComboBoxEx::CreateListBox(pugi::xml_node node) {
   if (!m_pListBox) return TRUE;
   m_pListBox->SetAttribute(L"pos", L"0,0,-0,-0", TRUE);
   m_pListBox->SetAttribute(L"hotTrack", L"1", TRUE);
-  m_pListBox->SetOwner(this);
-  m_pListBox->SetID(IDC_CB_LISTBOX);
-  m_pListBox->SSendMessage(UM_SETSCALE, GetScale());
+  AdoptPart(m_pListBox, IDC_CB_LISTBOX);
   AddItemsFrom(node);
   if (m_iInitSel != -1) SetCurSel(m_iInitSel);
   return TRUE;
@@ -141,11 +136,6 @@ void SComboBoxEx::ResetContent() {
   Invalidate();
 }
 
-void SComboBoxEx::OnSelChanged() {
-  // The drop-down-list form has no edit part to refresh.
-  SComboBase::OnSelChanged();
-}
-
 void SComboBoxEx::OnListSelChanged(int oldSel, int newSel) {
   EventCBSelChanging evt(this);
   evt.nOldSel = oldSel;
@@ -153,32 +143,6 @@ void SComboBoxEx::OnListSelChanged(int oldSel, int newSel) {
   OnSelChanged();
   // Told after the change; what its handlers answer is not used.
   SComboBase::FireEvent(evt);
-}
-
-BOOL SComboBoxEx::FireEvent(EventArgs& evt) {
-  if (evt.idFrom != IDC_CB_LISTBOX || !m_pDropDownWnd) return SComboBase::FireEvent(evt);
-  if (evt.GetID() == EVT_CMD) {
-    CloseUp();
-  } else if (evt.GetID() == EVT_LB_SELCHANGED) {
-    auto& changed = static_cast<EventLBSelChanged&>(evt);
-    OnListSelChanged(changed.nOldSel, changed.nNewSel);
-  }
-  return TRUE;
-}
-
-void SComboBoxEx::OnCreateDropDown(SDropDownWnd* dropDown) {
-  SComboBase::OnCreateDropDown(dropDown);
-  if (!m_pListBox) return;
-  HostInDropDown(dropDown, m_pListBox);
-  dropDown->GetRoot()->UpdateChildrenPosition();
-  m_pListBox->SetFocus();
-  m_pListBox->EnsureVisible(m_pListBox->GetCurSel());
-  Invalidate();
-}
-
-void SComboBoxEx::OnDestroyDropDown(SDropDownWnd* dropDown) {
-  TakeBackFromDropDown(dropDown, m_pListBox);
-  SComboBase::OnDestroyDropDown(dropDown);
 }
 
 void SComboBoxEx::OnScaleChanged(int scale) {

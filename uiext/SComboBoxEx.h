@@ -42,7 +42,7 @@ class SComboBoxEx : public SComboBase {
   int GetCount() const override { return m_pListBox ? m_pListBox->GetCount() : 0; }
   BOOL SetCurSel(int index) override;
   SStringW GetLBText(int index, BOOL rawText = FALSE) override;
-  SWindow* GetDropDownList() override { return m_pListBox; }
+  SListBoxEx* GetDropDownList() override { return m_pListBox; }
   SListBoxEx* GetListBox() const { return m_pListBox; }
 
   LPARAM GetItemData(int index) const { return m_pListBox ? m_pListBox->GetItemData(index) : 0; }
@@ -55,16 +55,11 @@ class SComboBoxEx : public SComboBase {
   void ResetContent();
   BOOL HasFocus() const { return IsFocused(); }
 
-  BOOL FireEvent(EventArgs& evt) override;
-  void OnCreateDropDown(SDropDownWnd* dropDown) override;
-  void OnDestroyDropDown(SDropDownWnd* dropDown) override;
-
  protected:
   BOOL CreateListBox(pugi::xml_node node) override;
   int GetListBoxHeight() override;
   BOOL CalcPopupRect(int height, CRect& rcPopup) override;
   SDropDownWnd* CreateDropDownWnd() override;
-  void OnSelChanged() override;
   void OnScaleChanged(int scale) override;
   void OnLanguageChanged() override;
   // The list's class and node: the "listStyle" child, or null when there is none.
@@ -75,8 +70,8 @@ class SComboBoxEx : public SComboBase {
   void AddItemsFrom(pugi::xml_node node);
   // The text after the ellipsis of the style.
   SStringW FitText(const SStringW& text, const CRect& rc);
-  // The list's selection-changed notice while the drop-down is open.
-  void OnListSelChanged(int oldSel, int newSel);
+  // Fires EventCBSelChanging with the old and the new index after the change.
+  void OnListSelChanged(int oldSel, int newSel) override;
 
   void OnPaint(IRenderTarget* rt);
 

@@ -23,11 +23,8 @@ SComboSearch::SComboSearch() {
 
 SComboSearch::~SComboSearch() {
   if (m_pDropDownWnd) m_pDropDownWnd->EndDropDown();
-  if (m_pEdit) {
-    m_pEdit->SSendMessage(WM_DESTROY);
-    m_pEdit->Release();
-    m_pEdit = nullptr;
-  }
+  DestroyPart(m_pEdit);
+  m_pEdit = nullptr;
 }
 
 BOOL SComboSearch::CreateListBox(pugi::xml_node node) {
@@ -35,9 +32,7 @@ BOOL SComboSearch::CreateListBox(pugi::xml_node node) {
   if (m_pListBox) {
     m_pListBox->SetAttribute(L"pos", L"0,[0", TRUE);
     m_pListBox->SetAttribute(L"size", L"-2,-2", TRUE);
-    m_pListBox->SetOwner(this);
-    m_pListBox->SetID(IDC_CB_LISTBOX);
-    m_pListBox->SSendMessage(UM_SETSCALE, GetScale());
+    AdoptPart(m_pListBox, IDC_CB_LISTBOX);
     AddItemsFrom(node);
     if (m_iInitSel != -1) SetCurSel(m_iInitSel);
   }
@@ -46,9 +41,7 @@ BOOL SComboSearch::CreateListBox(pugi::xml_node node) {
   if (made) {
     m_pEdit = static_cast<SSearchEdit*>(made);
     m_pEdit->SetAttribute(L"notifyChange", L"1", FALSE);
-    m_pEdit->SetID(IDC_CB_SEARCH_EDIT);
-    m_pEdit->SetOwner(this);
-    m_pEdit->SSendMessage(UM_SETSCALE, GetScale());
+    AdoptPart(m_pEdit, IDC_CB_SEARCH_EDIT);
   }
   return TRUE;
 }
@@ -89,16 +82,7 @@ void SComboSearch::OnSearchResult(int count) {
 }
 
 BOOL SComboSearch::FireEvent(EventArgs& evt) {
-  if (evt.idFrom == IDC_CB_LISTBOX && m_pDropDownWnd) {
-    if (evt.GetID() == EVT_CMD) {
-      CloseUp();
-    } else if (evt.GetID() == EVT_LB_SELCHANGED) {
-      auto& changed = static_cast<EventLBSelChanged&>(evt);
-      OnListSelChanged(changed.nOldSel, changed.nNewSel);
-    }
-  } else {
-    SComboBase::FireEvent(evt);
-  }
+  SComboBase::FireEvent(evt);
   SListSearch* list = GetSearchList();
   switch (evt.GetID()) {
     case EVT_LB_SELCHANGING:
@@ -118,24 +102,16 @@ BOOL SComboSearch::FireEvent(EventArgs& evt) {
 }
 
 void SComboSearch::OnCreateDropDown(SDropDownWnd* dropDown) {
-  SComboBase::OnCreateDropDown(dropDown);
   // The edit above, the list below it.
   HostInDropDown(dropDown, m_pEdit);
-  HostInDropDown(dropDown, m_pListBox);
-  dropDown->GetRoot()->UpdateChildrenPosition();
-  if (m_pListBox) {
-    m_pListBox->SetFocus();
-    m_pListBox->EnsureVisible(m_pListBox->GetCurSel());
-  }
-  Invalidate();
+  SComboBoxEx::OnCreateDropDown(dropDown);
 }
 
 void SComboSearch::OnDestroyDropDown(SDropDownWnd* dropDown) {
-  TakeBackFromDropDown(dropDown, m_pEdit);
-  TakeBackFromDropDown(dropDown, m_pListBox);
+  TakeBackLentParts(dropDown);
   // An empty search shows the whole list again next time (through the change notice).
   if (m_pEdit) m_pEdit->SetWindowText(L"");
-  SComboBase::OnDestroyDropDown(dropDown);
+  SComboBoxEx::OnDestroyDropDown(dropDown);
 }
 
 void SComboSearch::OnScaleChanged(int scale) {

@@ -10,11 +10,10 @@ constexpr const wchar_t* kMaskLayout = L"LAYOUTGLOBAL:dlg_mask";
 
 }  // namespace
 
-SDlgBase::SDlgBase(const wchar_t* layoutId) : SHostDialog(layoutId) { m_stylePool.Attach(new SStylePool); }
+SDlgBase::SDlgBase(const wchar_t* layoutId) : TWndBase(layoutId) {}
 
 SDlgBase::~SDlgBase() {
   if (m_hWnd) ::DestroyWindow(m_hWnd);
-  SStylePoolMgr::PopStylePool(m_stylePool);
   m_msgHandlers.clear();
   m_maskWnd.reset();
 }
@@ -22,11 +21,6 @@ SDlgBase::~SDlgBase() {
 SMessageLoop* SDlgBase::GetMsgLoop() {
   if (m_modal) return SHostDialog::GetMsgLoop();
   return SHostWnd::GetMsgLoop();
-}
-
-BOOL SDlgBase::InitFromXml(pugi::xml_node node) {
-  ApplyLayoutTheme(m_stylePool, node);
-  return SHostDialog::InitFromXml(node);
 }
 
 INT_PTR SDlgBase::DoModal(HWND owner) {
@@ -159,12 +153,11 @@ BOOL SDlgBase::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM 
   lResult = 0;
   switch (uMsg) {
     case WM_CREATE:
-      lResult = OnCreate(reinterpret_cast<LPCREATESTRUCTW>(lParam));
-      if (m_tooltipEnabled) SwapInTooltipManager(this, GetMsgLoop());
+      lResult = CreateWithTooltipManager(lParam);
       consumed = TRUE;
       break;
     case WM_DESTROY:
-      if (m_tooltipEnabled) DropTooltipManager(this, GetMsgLoop());
+      DropTooltip();
       break;
     case WM_INITDIALOG:
       ::SetTimer(hWnd, DLG_MASK_TIMER_ID, DLG_MASK_TIMER_MS, nullptr);

@@ -31,7 +31,7 @@ struct MaskQueryReply {
 
 namespace SOUI {
 
-class SDlgBase : public SHostDialog, public IDlgRecall, public SDpiHandler<SDlgBase> {
+class SDlgBase : public TWndBase<SHostDialog>, public IDlgRecall, public SDpiHandler<SDlgBase> {
  public:
   using InitHandler = std::function<void(SDlgBase*, WPARAM, LPARAM)>;
 
@@ -40,7 +40,6 @@ class SDlgBase : public SHostDialog, public IDlgRecall, public SDpiHandler<SDlgB
   ~SDlgBase() override;
 
   SMessageLoop* GetMsgLoop() override;
-  BOOL InitFromXml(pugi::xml_node node) override;
   // Pushes the dialog on the registry, lays the mask over a visible owner and runs.
   INT_PTR DoModal(HWND owner = nullptr) override;
   // Leaves the registry (recalling the dialogs above by its close mode) and ends the run.
@@ -48,9 +47,6 @@ class SDlgBase : public SHostDialog, public IDlgRecall, public SDpiHandler<SDlgB
   // Runs with the registry's top owner.
   virtual INT_PTR DoModalDefaultOwner();
 
-  void AddReceiver(SWindow* window) { m_receivers.Add(window); }
-  void RemoveReceiver(SWindow* window) { m_receivers.Remove(window); }
-  void ClearReceivers() { m_receivers.Clear(); }
   // Only the handler of WM_INITDIALOG is ever called.
   void RegisterMsgHandler(UINT msg, InitHandler handler) { m_msgHandlers[msg] = std::move(handler); }
 
@@ -66,10 +62,8 @@ class SDlgBase : public SHostDialog, public IDlgRecall, public SDpiHandler<SDlgB
 
   void SetMaskEnabled(bool enabled) { m_maskEnabled = enabled; }
   bool IsMaskEnabled() const { return m_maskEnabled; }
-  void SetTooltipEnabled(bool enabled) { m_tooltipEnabled = enabled; }
   // The mask while the dialog runs over one (null otherwise).
   SDlgBaseWnd* GetMaskWnd() const { return m_maskWnd.get(); }
-  SStylePool* GetStylePool() const { return m_stylePool; }
 
  protected:
   // Keeps the mask over the owner (timer tick).
@@ -79,11 +73,8 @@ class SDlgBase : public SHostDialog, public IDlgRecall, public SDpiHandler<SDlgB
   bool ShowMask(HWND owner);
   void HideMask(bool ownerHadFocus);
 
-  SReceiverList m_receivers;
-  SAutoRefPtr<SStylePool> m_stylePool;
   std::shared_ptr<SDlgBaseWnd> m_maskWnd;
   std::map<UINT, InitHandler> m_msgHandlers;
-  bool m_tooltipEnabled { true };
   bool m_maskEnabled { true };
   HWND m_owner { nullptr };
   bool m_modal { false };

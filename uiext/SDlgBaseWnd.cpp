@@ -4,17 +4,9 @@
 
 namespace SOUI {
 
-SDlgBaseWnd::SDlgBaseWnd(const wchar_t* layoutId) : SHostWnd(layoutId) { m_stylePool.Attach(new SStylePool); }
-
 SDlgBaseWnd::~SDlgBaseWnd() {
   // The window goes first, while this object is still whole.
   if (m_hWnd) ::DestroyWindow(m_hWnd);
-  SStylePoolMgr::PopStylePool(m_stylePool);
-}
-
-BOOL SDlgBaseWnd::InitFromXml(pugi::xml_node node) {
-  ApplyLayoutTheme(m_stylePool, node);
-  return SHostWnd::InitFromXml(node);
 }
 
 BOOL SDlgBaseWnd::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
@@ -28,12 +20,11 @@ BOOL SDlgBaseWnd::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
       MainThreadDispatcher::Instance().FlushPending();
       break;
     case WM_CREATE:
-      lResult = OnCreate(reinterpret_cast<LPCREATESTRUCTW>(lParam));
-      if (m_tooltipEnabled) SwapInTooltipManager(this, GetMsgLoop());
+      lResult = CreateWithTooltipManager(lParam);
       consumed = TRUE;
       break;
     case WM_DESTROY:
-      if (m_tooltipEnabled) DropTooltipManager(this, GetMsgLoop());
+      DropTooltip();
       OnDestroy();
       consumed = TRUE;
       break;

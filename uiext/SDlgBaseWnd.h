@@ -10,29 +10,13 @@
 
 namespace SOUI {
 
-class SDlgBaseWnd : public SHostWnd, public SDpiHandler<SDlgBaseWnd> {
+class SDlgBaseWnd : public TWndBase<SHostWnd>, public SDpiHandler<SDlgBaseWnd> {
  public:
-  explicit SDlgBaseWnd(const wchar_t* layoutId);
+  explicit SDlgBaseWnd(const wchar_t* layoutId) : TWndBase(layoutId) {}
   ~SDlgBaseWnd() override;
 
-  void AddReceiver(SWindow* window) { m_receivers.Add(window); }
-  void RemoveReceiver(SWindow* window) { m_receivers.Remove(window); }
-  void ClearReceivers() { m_receivers.Clear(); }
-
-  // Theme classes of the layout first, then the toolkit's build.
-  BOOL InitFromXml(pugi::xml_node node) override;
   BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
                             DWORD dwMsgMapID = 0) override;
-
-  // False: the toolkit's tooltip is kept (tooltip windows set this before creation).
-  void SetTooltipEnabled(bool enabled) { m_tooltipEnabled = enabled; }
-  bool IsTooltipEnabled() const { return m_tooltipEnabled; }
-  SStylePool* GetStylePool() const { return m_stylePool; }
-
- protected:
-  SReceiverList m_receivers;
-  SAutoRefPtr<SStylePool> m_stylePool;
-  bool m_tooltipEnabled { true };
 };
 
 }  // namespace SOUI

@@ -41,6 +41,48 @@ void ApplyLayoutTheme(SStylePool* pool, pugi::xml_node layoutRoot);
 void SwapInTooltipManager(SHostWnd* host, SMessageLoop* loop);
 // Removes and deletes the host's SMgrTooltip (nothing for another kind of tooltip).
 void DropTooltipManager(SHostWnd* host, SMessageLoop* loop);
+
+// What both bases hold over their toolkit host (SHostWnd or SHostDialog): the layout's
+// theme classes in a private style pool, the message receivers and the tooltip switch.
+template <class Host>
+class TWndBase : public Host {
+ public:
+  explicit TWndBase(const wchar_t* layoutId) : Host(layoutId) { m_stylePool.Attach(new SStylePool); }
+  // The base above destroys its window first, while it is still whole.
+  ~TWndBase() override { SStylePoolMgr::PopStylePool(m_stylePool); }
+
+  void AddReceiver(SWindow* window) { m_receivers.Add(window); }
+  void RemoveReceiver(SWindow* window) { m_receivers.Remove(window); }
+  void ClearReceivers() { m_receivers.Clear(); }
+
+  // Theme classes of the layout first, then the toolkit's build.
+  BOOL InitFromXml(pugi::xml_node node) override {
+    ApplyLayoutTheme(m_stylePool, node);
+    return Host::InitFromXml(node);
+  }
+
+  // False: the toolkit's tooltip is kept (tooltip windows set this before creation).
+  void SetTooltipEnabled(bool enabled) { m_tooltipEnabled = enabled; }
+  bool IsTooltipEnabled() const { return m_tooltipEnabled; }
+  SStylePool* GetStylePool() const { return m_stylePool; }
+
+ protected:
+  // WM_CREATE: the toolkit's creation, then the program's tooltip manager in place of the
+  // factory's tip.
+  LRESULT CreateWithTooltipManager(LPARAM lParam) {
+    const LRESULT result = this->OnCreate(reinterpret_cast<LPCREATESTRUCTW>(lParam));
+    if (m_tooltipEnabled) SwapInTooltipManager(this, this->GetMsgLoop());
+    return result;
+  }
+  // WM_DESTROY: the program's tooltip manager goes.
+  void DropTooltip() {
+    if (m_tooltipEnabled) DropTooltipManager(this, this->GetMsgLoop());
+  }
+
+  SReceiverList m_receivers;
+  SAutoRefPtr<SStylePool> m_stylePool;
+  bool m_tooltipEnabled { true };
+};
 // WM_DISPLAYCHANGE: a window lower than its layout's minimum height grows to it, at most to
 // the new screen size (lParam: width low, height high).
 void FitToDisplay(SHostWnd* host, LPARAM screenSize);

@@ -11,7 +11,7 @@
 
 #include "soui/SApplication.h"
 #include "soui/SComboBox.h"
-#include "soui/SComponents.h"
+#include "support/SouiApp.h"
 #include "soui/SHostWnd.h"
 #include "soui/SRichEdit.h"
 #include "support/QtApp.h"
@@ -31,12 +31,8 @@ class AppUtilTest : public testing::Test {
  protected:
   void SetUp() override {
     qpxtest::EnsureQtApp();
-    SAutoRefPtr<IRenderFactory> render;
-    render.Attach(CreateQtRenderFactory());
-    m_app = std::make_unique<SApplication>(render, nullptr, L"AppUtilTestHost");
-    m_provider.Attach(new SResProviderPE);
-    m_provider->Init(0, 0);
-    m_app->AddResProvider(m_provider, L"uidef:xml_init");
+    m_app = qpxtest::MakeQtSouiApp(L"AppUtilTestHost");
+    m_provider = qpxtest::AddCompiledResources(m_app.get());
   }
   void TearDown() override {
     m_app.reset();

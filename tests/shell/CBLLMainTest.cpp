@@ -7,9 +7,11 @@
 #include <functional>
 #include <filesystem>
 #include <set>
+#include <tuple>
 
 #include "ControllerFixture.h"
 #include "ShellTestEnv.h"
+#include "conversion/CImgTaskResult.h"
 #include "conversion/ImgConvert.h"
 #include "foundation/Charset.h"
 #include "shell/PartManager.h"
@@ -152,6 +154,38 @@ TEST_F(CBLLMainTest, RemovingAllAsksFirstAndTheRunCountsRestartOnThePageChoice) 
   // An empty list asks nothing.
   EXPECT_TRUE(Controller().ConfirmRemoveAll());
   EXPECT_EQ(m_controller->messages, 2);
+}
+
+// A failed result's row names the file; the engine's text is the row's detail, for its fail
+// icon. A cancelled one adds nothing.
+TEST_F(CBLLMainTest, AFailedResultListsItsPathWithTheEnginesTextBeside) {
+  const struct {
+    const wchar_t* path;
+    int cancelled;
+    const wchar_t* error;
+  } results[] = {
+      {L"/p/a.heic", 0, L"文件已损坏"},
+      {L"/p/b.heic", 1, L"cancelled"},
+      {L"/p/c.heic", 0, L"无法解码图像数据"},
+  };
+  for (const auto& r : results) {
+    CImgTaskResult result;
+    result.path = r.path;
+    result.cancelled = r.cancelled;
+    result.status = kImgConvertFailed;
+    result.errorText = r.error;
+    EXPECT_TRUE(Controller().OnItemResult(&result));
+  }
+  using Row = std::tuple<int, std::wstring, int, std::wstring>;  // code, text, heading, detail
+  std::vector<Row> rows;
+  for (const ErrorRow& r : Controller().List().GetErrorList()->Rows())
+    rows.push_back({r.code, r.text.ToStdString(), r.heading, r.detail.ToStdString()});
+  const std::vector<Row> expected{
+      {kErrConvertFailed, L"文件转换错误", 1, L""},
+      {kErrConvertFailed, L"/p/a.heic", 0, L"文件已损坏"},
+      {kErrConvertFailed, L"/p/c.heic", 0, L"无法解码图像数据"},
+  };
+  EXPECT_EQ(rows, expected);
 }
 
 // The program's controller on a folder of real photos made now, through the real engine:

@@ -32,6 +32,7 @@ TEST_F(ErrorFileDialogTest, ShowsTheSummaryAndEveryRowAndEmptiesTheListHoweverIt
     auto* errors = new CAdtrError;
     errors->AddError(0, L"/photos/notes.txt");
     errors->AddError(2, L"/photos/broken.heic");
+    errors->AddError(kErrConvertFailed, L"/photos/cut.heic", L"文件已损坏");
     ActingDialog dialog(errors);
     dialog.action = [&](ActingDialog& d) {
       EXPECT_EQ(d.FindChildByName(L"txt_failnum")->GetWindowText().ToStdString(), L"无法导入该文件，请检查失败原因");
@@ -47,6 +48,29 @@ TEST_F(ErrorFileDialogTest, ShowsTheSummaryAndEveryRowAndEmptiesTheListHoweverIt
       SWindow* heading = list->GetItemPanel(0)->FindChildByName(L"text_list_item");
       EXPECT_TRUE(heading->IsDisabled());
       EXPECT_TRUE(list->GetItemPanel(0)->FindChildByName(L"label_list_item")->IsVisible());
+      // Only a failed conversion's row shows the fail icon, the engine's text its tip; the row
+      // itself names the file.
+      const struct {
+        int row;
+        const wchar_t* text;
+        bool icon;
+        const wchar_t* tip;
+      } rows[] = {
+          {1, L"/photos/notes.txt", false, L""},
+          {3, L"/photos/broken.heic", false, L""},
+          {5, L"/photos/cut.heic", true, L"文件已损坏"},
+      };
+      for (const auto& r : rows) {
+        ASSERT_NE(list->GetItemPanel(r.row), nullptr) << r.row;
+        SWindow* rowText = list->GetItemPanel(r.row)->FindChildByName(L"text_list_item");
+        SWindow* fail = list->GetItemPanel(r.row)->FindChildByName(L"fail_list_item");
+        ASSERT_NE(rowText, nullptr) << r.row;
+        ASSERT_NE(fail, nullptr) << r.row;
+        EXPECT_EQ(rowText->GetWindowText().ToStdString(), r.text) << r.row;
+        EXPECT_EQ(rowText->GetToolTipText().ToStdString(), r.text) << r.row;
+        EXPECT_EQ(fail->IsVisible() != FALSE, r.icon) << r.row;
+        EXPECT_EQ(fail->GetToolTipText().ToStdString(), r.tip) << r.row;
+      }
       c.end(d);
     };
     EXPECT_EQ(dialog.DoModal(nullptr), c.code) << c.what;

@@ -10,6 +10,7 @@
 
 #include "soui/SApplication.h"
 #include "soui/SHostWnd.h"
+#include "support/SouiApp.h"
 
 namespace SOUI {
 // Readable failures.
@@ -18,14 +19,11 @@ inline void PrintTo(const SStringW& text, std::ostream* os) { *os << '"' << S_CW
 
 namespace uiexttest {
 
-class AppFixture : public testing::Test {
+class AppFixture : public qpxtest::SouiAppTest {
  protected:
+  AppFixture() : SouiAppTest(L"UiextTestHost") {}
   void SetUp() override;
   void TearDown() override;
-  SOUI::SApplication* App() { return m_app.get(); }
-
-  std::unique_ptr<SOUI::SApplication> m_app;
-  SOUI::SAutoRefPtr<SOUI::IResProvider> m_provider;
 };
 
 // Runs the posted work until done() holds or the time is up (ms); false on time-out.

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "conversion/CImgTaskResult.h"
 #include "shell/CBLLMain.h"
 #include "shell/EntryPoint.h"
 #include "shell/PartManager.h"
@@ -91,8 +92,19 @@ int main(int argc, char** argv) {
       if (errors) {
         ImageListController& list = bll->List();
         CAdtrError* rows = list.GetErrorList();
-        rows->AddError(5, L"/home/user/Pictures/2026-12-24 family/broken.heic");
-        rows->AddError(5, L"/home/user/Pictures/2026-12-24 family/IMG_20261224_190412_cut_off_while_copying.HEIC");
+        // Failed results through the controller, so the rows are what a batch leaves.
+        const struct {
+          const wchar_t* name;
+          const wchar_t* error;
+        } failed[] = {{L"broken.heic", L"文件已损坏"},
+                      {L"IMG_20261224_190412_cut_off_while_copying.HEIC", L"无法解码图像数据"}};
+        for (const auto& f : failed) {
+          CImgTaskResult r;
+          r.path = std::wstring(L"/home/user/Pictures/2026-12-24 family/") + f.name;
+          r.status = kImgConvertFailed;
+          r.errorText = f.error;
+          bll->OnItemResult(&r);
+        }
         rows->SetMode(CAdtrError::kModeExport);
         rows->SetSuccessCount(18);
         list.runErrorDialog = [&](SDlgErrorFile& dialog) {

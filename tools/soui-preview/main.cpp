@@ -8,41 +8,16 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QImage>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
-#include "soui/SApplication.h"
-#include "soui/SComLoader.h"
-#include "soui/SHostWnd.h"
+#include "PreviewRender.h"
 #include "soui/SLayoutSize.h"
 
 namespace {
 
 using namespace SOUI;
-
-// One layout from a file, as "LAYOUT:__PREVIEW__".
-class FileLayoutProvider : public TObjRefImpl<IResProvider> {
- public:
-  explicit FileLayoutProvider(QByteArray bytes) : m_bytes(std::move(bytes)) {}
-  BOOL Init(WPARAM, LPARAM) override { return TRUE; }
-  BOOL HasResource(const wchar_t* type, const wchar_t* name) override {
-    return SStringW(type).CompareNoCase(L"LAYOUT") == 0 && SStringW(name).CompareNoCase(L"__PREVIEW__") == 0;
-  }
-  size_t GetRawBufferSize(const wchar_t* type, const wchar_t* name) override {
-    return HasResource(type, name) ? static_cast<size_t>(m_bytes.size()) : 0;
-  }
-  BOOL GetRawBuffer(const wchar_t* type, const wchar_t* name, void* buffer, size_t size) override {
-    if (!HasResource(type, name) || size < static_cast<size_t>(m_bytes.size())) return FALSE;
-    std::memcpy(buffer, m_bytes.constData(), static_cast<size_t>(m_bytes.size()));
-    return TRUE;
-  }
-
- private:
-  QByteArray m_bytes;
-};
 
 int Usage() {
   std::fprintf(stderr,
@@ -67,19 +42,12 @@ int main(int argc, char** argv) {
   }
   if (out.empty() || (layout.empty() == file.empty())) return Usage();
 
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  WinInitGuiEnvironment();
+  previewtool::PrepareGui();
   QApplication qapp(argc, argv);
 
   SComLoader components;
   SAutoRefPtr<IRenderFactory> render;
-  SAutoRefPtr<IImgDecoderFactory> decoder;
-  if (!components.CreateInstance(L"render-skia.dll", &render)) {
-    std::fprintf(stderr, "soui-preview: render-skia.so not found beside the program\n");
-    return 1;
-  }
-  if (components.CreateInstance(L"imgdecoder-gdip.dll", &decoder)) render->SetImgDecoderFactory(decoder);
-  SLayoutSize::setDefUnit(SLayoutSize::dp);
+  if (!previewtool::LoadRender("soui-preview", components, render)) return 1;
 
   int exitCode = 0;
   {
@@ -103,7 +71,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "soui-preview: cannot read %s\n", file.c_str());
         return 1;
       }
-      single.Attach(new FileLayoutProvider(f.readAll()));
+      single.Attach(new previewtool::MemoryLayout(L"__PREVIEW__", f.readAll()));
       app.AddResProvider(single, nullptr);
       layoutId = L"LAYOUT:__PREVIEW__";
     }
@@ -113,27 +81,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "soui-preview: cannot build %s\n", S_CW2A(layoutId).c_str());
       return 1;
     }
-    int step = NormalizeScale(scale);
-    host.GetRoot()->SSendMessage(UM_SETSCALE, step);
-    const SHostWndAttr& attr = host.GetHostAttr();
-    CRect rc = host.GetClientRect();
-    int cx = attr.GetWidth().isSpecifiedSize() ? attr.GetWidth().toPixelSize(step) : rc.Width();
-    int cy = attr.GetHeight().isSpecifiedSize() ? attr.GetHeight().toPixelSize(step) : rc.Height();
-    host.SetWindowPos(nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    host.UpdateLayout();
-    rc = host.GetClientRect();
-
-    SAutoRefPtr<IRenderTarget> rt;
-    render->CreateRenderTarget(&rt, rc.Width(), rc.Height());
-    host.PaintTo(rt);
-    IBitmap* bmp = rt->GetBitmap();
-    QImage image(static_cast<const uchar*>(bmp->GetPixelBits()), static_cast<int>(bmp->Width()),
-                 static_cast<int>(bmp->Height()), QImage::Format_ARGB32_Premultiplied);
-    if (!image.copy().save(QString::fromUtf8(out.c_str()), "PNG")) {
+    const int step = NormalizeScale(scale);
+    previewtool::SizeHostAtScale(host, step);
+    const QImage image = previewtool::PaintHost(render, host);
+    if (!image.save(QString::fromUtf8(out.c_str()), "PNG")) {
       std::fprintf(stderr, "soui-preview: cannot write %s\n", out.c_str());
       exitCode = 1;
     } else {
-      std::printf("%s: %dx%d at %d%%\n", out.c_str(), rc.Width(), rc.Height(), step);
+      std::printf("%s: %dx%d at %d%%\n", out.c_str(), image.width(), image.height(), step);
     }
     host.DestroyWindow();
   }

@@ -10,16 +10,13 @@
 // items that carry the icon ICON (lists with their own icons are filled by code only).
 
 #include <QApplication>
-#include <QImage>
 #include <QPainter>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "soui/SApplication.h"
-#include "soui/SComLoader.h"
-#include "soui/SHostWnd.h"
+#include "PreviewRender.h"
 #include "soui/SLayoutSize.h"
 #include "win/gdi.h"
 #include "uiext/ControlFactories.h"
@@ -29,17 +26,6 @@
 namespace {
 
 using namespace SOUI;
-
-QImage Paint(IRenderFactory* render, SHostWnd& host) {
-  CRect rc = host.GetClientRect();
-  SAutoRefPtr<IRenderTarget> rt;
-  render->CreateRenderTarget(&rt, rc.Width(), rc.Height());
-  host.PaintTo(rt);
-  IBitmap* bmp = rt->GetBitmap();
-  return QImage(static_cast<const uchar*>(bmp->GetPixelBits()), static_cast<int>(bmp->Width()),
-                static_cast<int>(bmp->Height()), QImage::Format_ARGB32_Premultiplied)
-      .copy();
-}
 
 int Usage() {
   std::fprintf(stderr,
@@ -67,19 +53,12 @@ int main(int argc, char** argv) {
   }
   if (out.empty() || layout.empty() || res.empty()) return Usage();
 
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  WinInitGuiEnvironment();
+  previewtool::PrepareGui();
   QApplication qapp(argc, argv);
 
   SComLoader components;
   SAutoRefPtr<IRenderFactory> render;
-  SAutoRefPtr<IImgDecoderFactory> decoder;
-  if (!components.CreateInstance(L"render-skia.dll", &render)) {
-    std::fprintf(stderr, "uiext-preview: render-skia.so not found beside the program\n");
-    return 1;
-  }
-  if (components.CreateInstance(L"imgdecoder-gdip.dll", &decoder)) render->SetImgDecoderFactory(decoder);
-  SLayoutSize::setDefUnit(SLayoutSize::dp);
+  if (!previewtool::LoadRender("uiext-preview", components, render)) return 1;
 
   int exitCode = 0;
   {
@@ -116,15 +95,9 @@ int main(int argc, char** argv) {
       DestroyIcon(handle);
     }
     const int step = NormalizeScale(scale);
-    host.GetRoot()->SSendMessage(UM_SETSCALE, step);
-    const SHostWndAttr& attr = host.GetHostAttr();
-    CRect rc = host.GetClientRect();
-    int cx = attr.GetWidth().isSpecifiedSize() ? attr.GetWidth().toPixelSize(step) : rc.Width();
-    int cy = attr.GetHeight().isSpecifiedSize() ? attr.GetHeight().toPixelSize(step) : rc.Height();
-    host.SetWindowPos(nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    host.UpdateLayout();
+    previewtool::SizeHostAtScale(host, step);
 
-    QImage image = Paint(render, host);
+    QImage image = previewtool::PaintHost(render, host);
     POINT origin{0, 0};
     ClientToScreen(host.GetHwnd(), &origin);
     for (const std::string& open : opens) {
@@ -149,7 +122,7 @@ int main(int argc, char** argv) {
       CRect where;
       ::GetWindowRect(dd->GetHwnd(), &where);
       QPainter painter(&image);
-      painter.drawImage(where.left - origin.x, where.top - origin.y, Paint(render, *dd));
+      painter.drawImage(where.left - origin.x, where.top - origin.y, previewtool::PaintHost(render, *dd));
       painter.end();
       dd->EndDropDown();
     }

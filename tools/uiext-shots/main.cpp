@@ -14,12 +14,9 @@
 #include <QWidget>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
-#include "soui/SApplication.h"
-#include "soui/SComLoader.h"
-#include "soui/SLayoutSize.h"
+#include "PreviewRender.h"
 #include "uiext/SDlgTipChina.h"
 #include "uiext/SMgrTooltip.h"
 #include "uiext/STooltip.h"
@@ -45,37 +42,9 @@ const char kOwnerLayout[] = R"(<?xml version="1.0" encoding="utf-8"?>
   </root>
 </SOUI>)";
 
-class MemoryLayout : public TObjRefImpl<IResProvider> {
- public:
-  BOOL Init(WPARAM, LPARAM) override { return TRUE; }
-  BOOL HasResource(const wchar_t* type, const wchar_t* name) override {
-    return SStringW(type).CompareNoCase(L"LAYOUT") == 0 && SStringW(name).CompareNoCase(L"__SHOT_OWNER__") == 0;
-  }
-  size_t GetRawBufferSize(const wchar_t* type, const wchar_t* name) override {
-    return HasResource(type, name) ? sizeof(kOwnerLayout) - 1 : 0;
-  }
-  BOOL GetRawBuffer(const wchar_t* type, const wchar_t* name, void* buffer, size_t size) override {
-    if (!HasResource(type, name) || size < sizeof(kOwnerLayout) - 1) return FALSE;
-    std::memcpy(buffer, kOwnerLayout, sizeof(kOwnerLayout) - 1);
-    return TRUE;
-  }
-};
-
 QImage Grab(HWND hwnd) {
   QWidget* widget = WinGetWidget(hwnd);
   return widget ? widget->grab().toImage() : QImage();
-}
-
-// What a host shows, with its alpha (a widget grab has none).
-QImage Paint(SHostWnd* host) {
-  const CRect rc = host->GetClientRect();
-  SAutoRefPtr<IRenderTarget> rt;
-  SApplication::getSingleton().GetRenderFactory()->CreateRenderTarget(&rt, rc.Width(), rc.Height());
-  host->PaintTo(rt);
-  IBitmap* bmp = rt->GetBitmap();
-  return QImage(static_cast<const uchar*>(bmp->GetPixelBits()), static_cast<int>(bmp->Width()),
-                static_cast<int>(bmp->Height()), QImage::Format_ARGB32_Premultiplied)
-      .copy();
 }
 
 // The owner as the window system shows it (its mask child included), with a top-level
@@ -87,7 +56,8 @@ QImage Compose(HWND owner, SHostWnd* top) {
     GetWindowRect(owner, &o);
     GetWindowRect(top->GetHwnd(), &t);
     QPainter p(&image);
-    p.drawImage(QPoint(t.left - o.left, t.top - o.top), Paint(top));
+    p.drawImage(QPoint(t.left - o.left, t.top - o.top),
+                previewtool::PaintHost(SApplication::getSingleton().GetRenderFactory(), *top));
   }
   return image;
 }
@@ -141,19 +111,12 @@ int main(int argc, char** argv) {
   }
   const QString outDir = QString::fromUtf8(argv[1]);
   QDir().mkpath(outDir);
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  WinInitGuiEnvironment();
+  previewtool::PrepareGui();
   QApplication qapp(argc, argv);
 
   SComLoader components;
   SAutoRefPtr<IRenderFactory> render;
-  SAutoRefPtr<IImgDecoderFactory> decoder;
-  if (!components.CreateInstance(L"render-skia.dll", &render)) {
-    std::fprintf(stderr, "uiext-shots: render-skia.so not found beside the program\n");
-    return 1;
-  }
-  if (components.CreateInstance(L"imgdecoder-gdip.dll", &decoder)) render->SetImgDecoderFactory(decoder);
-  SLayoutSize::setDefUnit(SLayoutSize::dp);
+  if (!previewtool::LoadRender("uiext-shots", components, render)) return 1;
 
   bool ok = true;
   {
@@ -166,7 +129,7 @@ int main(int argc, char** argv) {
     program->Init(0, 0);
     app.AddResProvider(program, L"uidef:xml_init");
     SAutoRefPtr<IResProvider> owner;
-    owner.Attach(new MemoryLayout);
+    owner.Attach(new previewtool::MemoryLayout(L"__SHOT_OWNER__", QByteArray(kOwnerLayout)));
     app.AddResProvider(owner, nullptr);
 
     SDlgBaseWnd main(L"LAYOUT:__SHOT_OWNER__");

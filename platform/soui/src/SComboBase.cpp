@@ -84,28 +84,66 @@ void SComboBase::CloseUp() {
   if (m_pDropDownWnd) m_pDropDownWnd->PostEndDropDown(IDOK);
 }
 
-void SComboBase::OnCreateDropDown(SDropDownWnd*) {}
+BOOL SComboBase::FireEvent(EventArgs& evt) {
+  if (evt.idFrom != IDC_CB_LISTBOX || !m_pDropDownWnd) return SWindow::FireEvent(evt);
+  if (evt.GetID() == EVT_CMD) {
+    CloseUp();
+  } else if (evt.GetID() == EVT_LB_SELCHANGED) {
+    auto& changed = static_cast<EventLBSelChanged&>(evt);
+    OnListSelChanged(changed.nOldSel, changed.nNewSel);
+  }
+  return TRUE;
+}
+
+void SComboBase::OnCreateDropDown(SDropDownWnd* dropDown) {
+  SListBox* list = GetDropDownList();
+  HostInDropDown(dropDown, list);
+  dropDown->GetRoot()->UpdateChildrenPosition();
+  if (list) {
+    list->SetFocus();
+    list->EnsureVisible(list->GetCurSel());
+  }
+  Invalidate();
+}
 
 void SComboBase::OnDestroyDropDown(SDropDownWnd* dropDown) {
+  // What was lent, not GetDropDownList(): this also runs from the destructor.
+  TakeBackLentParts(dropDown);
   if (dropDown == m_pDropDownWnd) m_pDropDownWnd = nullptr;
   m_dwBtnState = WndState_Normal;
   Invalidate();
 }
 
-void SComboBase::HostInDropDown(SDropDownWnd* dropDown, SWindow* ctrl) {
-  if (!ctrl) return;
-  ctrl->AddRef();  // the drop-down's tree holds it while open
-  dropDown->GetRoot()->InsertChild(ctrl);
-  ctrl->SetVisible(TRUE);
+void SComboBase::AdoptPart(SWindow* part, int id) {
+  part->SetOwner(this);
+  part->SetID(id);
+  part->SSendMessage(UM_SETSCALE, GetScale());
 }
 
-void SComboBase::TakeBackFromDropDown(SDropDownWnd* dropDown, SWindow* ctrl) {
-  if (!ctrl || ctrl->GetParent() != dropDown->GetRoot()) return;
-  ctrl->KillFocus();
-  dropDown->GetRoot()->RemoveChild(ctrl);
-  ctrl->Release();
-  ctrl->SetVisible(FALSE);
-  ctrl->SetContainer(GetContainer());
+void SComboBase::DestroyPart(SWindow* part) {
+  if (!part) return;
+  part->SSendMessage(WM_DESTROY);
+  part->Release();
+}
+
+void SComboBase::HostInDropDown(SDropDownWnd* dropDown, SWindow* part) {
+  if (!part) return;
+  part->AddRef();  // the drop-down's tree holds it while open
+  dropDown->GetRoot()->InsertChild(part);
+  part->SetVisible(TRUE);
+  m_lentParts.push_back(part);
+}
+
+void SComboBase::TakeBackLentParts(SDropDownWnd* dropDown) {
+  for (SWindow* part : m_lentParts) {
+    if (part->GetParent() != dropDown->GetRoot()) continue;
+    part->KillFocus();
+    dropDown->GetRoot()->RemoveChild(part);
+    part->Release();
+    part->SetVisible(FALSE);
+    part->SetContainer(GetContainer());
+  }
+  m_lentParts.clear();
 }
 
 void SComboBase::OnSelChanged() {

@@ -26,9 +26,7 @@ BOOL SComboBox::CreateListBox(pugi::xml_node node) {
   m_pListBox->InitFromXml(style);
   m_pListBox->SetAttribute(L"pos", L"0,0,-0,-0", TRUE);
   m_pListBox->SetAttribute(L"hotTrack", L"1", TRUE);
-  m_pListBox->SetOwner(this);
-  m_pListBox->SetID(IDC_CB_LISTBOX);
-  m_pListBox->SSendMessage(UM_SETSCALE, GetScale());
+  AdoptPart(m_pListBox, IDC_CB_LISTBOX);
   for (pugi::xml_node item = node.child("items").child("item"); item; item = item.next_sibling("item")) {
     m_pListBox->AddString(ResolveNamedString(XmlW(item.attribute("text").value())).c_str(),
                           item.attribute("icon").as_int(-1), item.attribute("data").as_llong(0));
@@ -69,29 +67,6 @@ void SComboBox::ResetContent() {
   if (!m_pListBox) return;
   m_pListBox->DeleteAll();
   Invalidate();
-}
-
-BOOL SComboBox::FireEvent(EventArgs& evt) {
-  if (evt.idFrom != IDC_CB_LISTBOX || !m_pDropDownWnd) return SComboBase::FireEvent(evt);
-  // The list's events while it is open are the combo's business, not its owners'.
-  if (evt.GetID() == EVT_CMD) CloseUp();
-  else if (evt.GetID() == EVT_LB_SELCHANGED) OnSelChanged();
-  return TRUE;
-}
-
-void SComboBox::OnCreateDropDown(SDropDownWnd* dropDown) {
-  SComboBase::OnCreateDropDown(dropDown);
-  if (!m_pListBox) return;
-  HostInDropDown(dropDown, m_pListBox);
-  dropDown->GetRoot()->UpdateChildrenPosition();
-  m_pListBox->SetFocus();
-  m_pListBox->EnsureVisible(m_pListBox->GetCurSel());
-  Invalidate();
-}
-
-void SComboBox::OnDestroyDropDown(SDropDownWnd* dropDown) {
-  TakeBackFromDropDown(dropDown, m_pListBox);
-  SComboBase::OnDestroyDropDown(dropDown);
 }
 
 void SComboBox::OnScaleChanged(int scale) {

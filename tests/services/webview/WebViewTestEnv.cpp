@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "services/WebAddress.h"
-#include "soui/SComponents.h"
+#include "support/SouiApp.h"
 #include "soui/SGifPlayer.h"
 #include "soui/SLayoutSize.h"
 #include "soui/SResProvider.h"
@@ -70,21 +70,14 @@ void PumpFor(int ms) {
 }
 
 void WebViewFixture::SetUp() {
-  SOUI::SAutoRefPtr<SOUI::IRenderFactory> render;
-  render.Attach(SOUI::CreateQtRenderFactory());
-  SOUI::SAutoRefPtr<SOUI::IImgDecoderFactory> decoder;
-  decoder.Attach(SOUI::CreateQtImgDecoderFactory());
-  render->SetImgDecoderFactory(decoder);
-  m_app = std::make_unique<SOUI::SApplication>(render, nullptr, L"WebViewTestHost");
+  m_app = qpxtest::MakeQtSouiApp(L"WebViewTestHost");
   // As the program sets it at start-up; it also switches the dialogs' DPI handling on.
   SOUI::SLayoutSize::setDefUnit(SOUI::SLayoutSize::dp);
   // As the program registers them at start-up.
   m_app->TplRegisterFactory<SOUI::SWkeWebkit>();
   m_app->TplRegisterFactory<SOUI::SGifPlayer>();
   m_app->TplRegisterFactory<SOUI::SSkinGif>();
-  m_provider.Attach(new SOUI::SResProviderPE);
-  m_provider->Init(0, 0);
-  m_app->AddResProvider(m_provider, L"uidef:xml_init");
+  m_provider = qpxtest::AddCompiledResources(m_app.get());
   ServicesModule::Instance().UseRoot(&m_services);
   UseServiceOrigin(L"http://127.0.0.1:9");
   SetWebAddressOpener([this](const std::wstring& url) {

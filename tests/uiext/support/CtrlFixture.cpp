@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "soui/SComponents.h"
+#include "support/SouiApp.h"
 #include "soui/SLayoutSize.h"
 #include "support/QtApp.h"
 #include "uiext/ControlFactories.h"
@@ -40,16 +40,9 @@ class MemLayoutProvider : public TObjRefImpl<IResProvider> {
 void CtrlFixture::SetUp() {
   WinInitGuiEnvironment();
   qpxtest::EnsureQtApp();
-  SAutoRefPtr<IRenderFactory> render;
-  render.Attach(CreateQtRenderFactory());
-  SAutoRefPtr<IImgDecoderFactory> decoder;
-  decoder.Attach(CreateQtImgDecoderFactory());
-  render->SetImgDecoderFactory(decoder);
-  m_app = std::make_unique<SApplication>(render, nullptr, L"UiextCtrlTestHost");
+  m_app = qpxtest::MakeQtSouiApp(L"UiextCtrlTestHost");
   RegisterControlFactories(m_app.get());
-  m_provider.Attach(new SResProviderPE);
-  m_provider->Init(0, 0);
-  m_app->AddResProvider(m_provider, L"uidef:xml_init");
+  m_provider = qpxtest::AddCompiledResources(m_app.get());
 }
 
 void CtrlFixture::TearDown() {

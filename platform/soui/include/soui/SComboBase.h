@@ -8,6 +8,7 @@
 // A selection change fires EventCBSelChange (19000).
 
 #include "soui/SDropDownWnd.h"
+#include "soui/SListBox.h"
 #include "soui/SWnd.h"
 
 namespace SOUI {
@@ -27,7 +28,7 @@ class SComboBase : public SWindow, public ISDropDownOwner {
   virtual BOOL SetCurSel(int index) = 0;
   virtual SStringW GetLBText(int index, BOOL rawText = FALSE) = 0;
   // The list shown in the drop-down.
-  virtual SWindow* GetDropDownList() = 0;
+  virtual SListBox* GetDropDownList() = 0;
 
   void DropDown();
   void CloseUp();
@@ -38,7 +39,13 @@ class SComboBase : public SWindow, public ISDropDownOwner {
   CRect GetDropBtnRect() const;
   pugi::xml_node GetDropdownStyle() const { return m_xmlDropdownStyle.first_child(); }
 
-  // ISDropDownOwner
+  // While the drop-down is open a click on an item of the list closes it and the list's
+  // selection change becomes the combo's (OnListSelChanged); its owners hear neither.
+  BOOL FireEvent(EventArgs& evt) override;
+
+  // ISDropDownOwner. Opening lends the list to the drop-down (after what a subclass lent
+  // first), lays it out and gives the list the focus with its selection in view; closing
+  // takes back everything lent.
   SWindow* GetDropDownOwner() override { return this; }
   void OnCreateDropDown(SDropDownWnd* dropDown) override;
   void OnDestroyDropDown(SDropDownWnd* dropDown) override;
@@ -52,14 +59,21 @@ class SComboBase : public SWindow, public ISDropDownOwner {
   virtual SDropDownWnd* CreateDropDownWnd() { return new SDropDownWnd_ComboBox(this); }
   // After a selection change: repaint and fire EventCBSelChange.
   virtual void OnSelChanged();
+  // The open list's selection changed from oldSel to newSel.
+  virtual void OnListSelChanged(int oldSel, int newSel) { OnSelChanged(); }
   // The text area of the box (client less the button).
   CRect GetTextRect() const;
   // The drop button's look without a "btnSkin".
   void DrawPlainArrow(IRenderTarget* rt, const CRect& btn, BOOL disabled);
-  // Lends a control of the combo (its list) to the open drop-down's root, shown; the caller
-  // lays the root out. TakeBackFromDropDown returns it hidden to the combo's container.
-  void HostInDropDown(SDropDownWnd* dropDown, SWindow* ctrl);
-  void TakeBackFromDropDown(SDropDownWnd* dropDown, SWindow* ctrl);
+  // A part of the combo (its list, an edit) is no child: it answers to the combo as its
+  // owner under an id, at the combo's scale, and the combo destroys it.
+  void AdoptPart(SWindow* part, int id);
+  static void DestroyPart(SWindow* part);
+  // Lends a part (null: nothing) to the open drop-down's root, shown, below what was lent
+  // before; the caller lays the root out. TakeBackLentParts returns each, hidden, to the
+  // combo's container.
+  void HostInDropDown(SDropDownWnd* dropDown, SWindow* part);
+  void TakeBackLentParts(SDropDownWnd* dropDown);
 
   BOOL CreateChildren(pugi::xml_node node) override;
   void OnPaint(IRenderTarget* rt);
@@ -103,6 +117,7 @@ class SComboBase : public SWindow, public ISDropDownOwner {
   BOOL m_bAutoFitDropBtn = TRUE;
   BOOL m_bCanWheel = TRUE;
   SDropDownWnd* m_pDropDownWnd = nullptr;  // deletes itself when closed
+  std::vector<SWindow*> m_lentParts;       // in the open drop-down, in the order lent
   pugi::xml_document m_xmlDropdownStyle;
 };
 

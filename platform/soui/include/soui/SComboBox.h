@@ -6,7 +6,6 @@
 
 #include "soui/SAutoRefPtr.h"
 #include "soui/SComboBase.h"
-#include "soui/SListBox.h"
 
 namespace SOUI {
 
@@ -21,7 +20,7 @@ class SComboBox : public SComboBase {
   int GetCount() const override { return m_pListBox ? m_pListBox->GetCount() : 0; }
   BOOL SetCurSel(int index) override;
   SStringW GetLBText(int index, BOOL rawText = FALSE) override;
-  SWindow* GetDropDownList() override { return m_pListBox; }
+  SListBox* GetDropDownList() override { return m_pListBox; }
   SListBox* GetListBox() const { return m_pListBox; }
 
   int InsertItem(int index, const wchar_t* text, int image = -1, LPARAM data = 0);
@@ -29,10 +28,6 @@ class SComboBox : public SComboBase {
   void ResetContent();
   LPARAM GetItemData(int index) const { return m_pListBox ? m_pListBox->GetItemData(index) : 0; }
   BOOL SetItemData(int index, LPARAM data) { return m_pListBox && m_pListBox->SetItemData(index, data); }
-
-  BOOL FireEvent(EventArgs& evt) override;
-  void OnCreateDropDown(SDropDownWnd* dropDown) override;
-  void OnDestroyDropDown(SDropDownWnd* dropDown) override;
 
  protected:
   BOOL CreateListBox(pugi::xml_node node) override;

@@ -2,23 +2,14 @@
 // A toolkit application over the test resources (compiled from res/uires.idx) with the Qt
 // render factory, for the duration of one test.
 
-#include <memory>
-
-#include <gtest/gtest.h>
-
-#include "soui/SApplication.h"
+#include "support/SouiApp.h"
 
 namespace souitest {
 
-class AppFixture : public testing::Test {
+// The application with the UI definition "uidef:xml_init" of the test resources.
+class AppFixture : public qpxtest::SouiAppTest {
  protected:
-  void SetUp() override;
-  void TearDown() override;
-  // The application with the UI definition "uidef:xml_init" of the test resources.
-  SOUI::SApplication* App() { return m_app.get(); }
-
-  std::unique_ptr<SOUI::SApplication> m_app;
-  SOUI::SAutoRefPtr<SOUI::IResProvider> m_provider;
+  AppFixture() : SouiAppTest(L"SoUiTestHost") {}
 };
 
 }  // namespace souitest
