@@ -24,15 +24,9 @@
 #include "shell/ShellBridge.h"
 #include "shell/ShellMessages.h"
 #include "win/windows.h"
+#include "tools/shot-harness/ShotHarness.h"
 
 namespace {
-
-bool Grab(HWND window, const std::string& out) {
-  QWidget* widget = WinGetWidget(window);
-  if (!widget || !widget->grab().save(QString::fromLocal8Bit(out.c_str()), "PNG")) return false;
-  std::printf("%s: %dx%d\n", out.c_str(), widget->width(), widget->height());
-  return true;
-}
 
 struct Row {
   const wchar_t* name;
@@ -70,82 +64,73 @@ int main(int argc, char** argv) {
   WinInitGuiEnvironment();
   QApplication qapp(argc, argv);
   int result = 1;
-  Bridge().createMainWindow = [&](SOUI::SApplication& app) {
-    QTimer::singleShot(1200, [&] {
-      HWND main = FindWindowW(kMainWindowClass, kProductDisplayName);
-      if (!main) {
-        std::fprintf(stderr, "qpx-convert-shot: no main window\n");
-        QApplication::exit(1);
-        return;
+  RunWhenMainWindowShows("qpx-convert-shot", [&](HWND main) {
+    CBLLMain* bll = CBLLMain::Instance();
+    if (success) {
+      SDlgSuccess dialog;
+      QTimer::singleShot(900, [&] {
+        if (Grab(dialog.GetHwnd(), out)) result = 0;
+        dialog.EndDialog(8);
+      });
+      dialog.DoModal(main);
+      PostMessageW(main, WM_CLOSE, 0, 0);
+      return;
+    }
+    if (errors) {
+      ImageListController& list = bll->List();
+      CAdtrError* rows = list.GetErrorList();
+      // Failed results through the controller, so the rows are what a batch leaves.
+      const struct {
+        const wchar_t* name;
+        const wchar_t* error;
+      } failed[] = {{L"broken.heic", L"文件已损坏"},
+                    {L"IMG_20261224_190412_cut_off_while_copying.HEIC", L"无法解码图像数据"}};
+      for (const auto& f : failed) {
+        CImgTaskResult r;
+        r.path = std::wstring(L"/home/user/Pictures/2026-12-24 family/") + f.name;
+        r.status = kImgConvertFailed;
+        r.errorText = f.error;
+        bll->OnItemResult(&r);
       }
-      CBLLMain* bll = CBLLMain::Instance();
-      if (success) {
-        SDlgSuccess dialog;
+      rows->SetMode(CAdtrError::kModeExport);
+      rows->SetSuccessCount(18);
+      list.runErrorDialog = [&](SDlgErrorFile& dialog) {
         QTimer::singleShot(900, [&] {
           if (Grab(dialog.GetHwnd(), out)) result = 0;
-          dialog.EndDialog(8);
+          dialog.EndDialog(IDOK);
         });
         dialog.DoModal(main);
+      };
+      list.ShowErrorFiles();
+      PostMessageW(main, WM_CLOSE, 0, 0);
+      return;
+    }
+    CIAdapterList* tasks = bll->List().GetListAdapter();
+    for (const Row& r : kRows) {
+      const std::wstring path = std::wstring(L"/home/user/Pictures/2026-12-24 family/") + r.name;
+      auto item = tasks->AddItem(SOUI::SStringW(path.c_str()));
+      item->sizeText = r.size;
+      item->dimensionText = r.dims;
+      item->state = r.state;
+      item->progress->store(r.progress);
+      item->errorText = r.error;
+    }
+    ImgParam* p = bll->GetParam();
+    p->outputMode = 2;
+    p->outputDir = L"/home/user/Pictures/converted";
+    p->format = L"JPG";
+    bll->SelectPart(1);  // a new run: its progress list starts empty
+    for (int i = 0; i < tasks->GetCount(); ++i) bll->List().AppendProgress(tasks->GetAt(i)->progress);
+    bll->SetRunCounts(5, 2);
+    if (IImgPart* page = bll->GetPages()->CurrentPage()) page->SetConverting(true);
+    QTimer::singleShot(600, [&, main] {
+      SendMessageW(main, UM_REFRESH_TASKS, 0, 0);
+      QTimer::singleShot(400, [&, main] {
+        if (Grab(main, out)) result = 0;
         PostMessageW(main, WM_CLOSE, 0, 0);
-        return;
-      }
-      if (errors) {
-        ImageListController& list = bll->List();
-        CAdtrError* rows = list.GetErrorList();
-        // Failed results through the controller, so the rows are what a batch leaves.
-        const struct {
-          const wchar_t* name;
-          const wchar_t* error;
-        } failed[] = {{L"broken.heic", L"文件已损坏"},
-                      {L"IMG_20261224_190412_cut_off_while_copying.HEIC", L"无法解码图像数据"}};
-        for (const auto& f : failed) {
-          CImgTaskResult r;
-          r.path = std::wstring(L"/home/user/Pictures/2026-12-24 family/") + f.name;
-          r.status = kImgConvertFailed;
-          r.errorText = f.error;
-          bll->OnItemResult(&r);
-        }
-        rows->SetMode(CAdtrError::kModeExport);
-        rows->SetSuccessCount(18);
-        list.runErrorDialog = [&](SDlgErrorFile& dialog) {
-          QTimer::singleShot(900, [&] {
-            if (Grab(dialog.GetHwnd(), out)) result = 0;
-            dialog.EndDialog(IDOK);
-          });
-          dialog.DoModal(main);
-        };
-        list.ShowErrorFiles();
-        PostMessageW(main, WM_CLOSE, 0, 0);
-        return;
-      }
-      CIAdapterList* tasks = bll->List().GetListAdapter();
-      for (const Row& r : kRows) {
-        const std::wstring path = std::wstring(L"/home/user/Pictures/2026-12-24 family/") + r.name;
-        auto item = tasks->AddItem(SOUI::SStringW(path.c_str()));
-        item->sizeText = r.size;
-        item->dimensionText = r.dims;
-        item->state = r.state;
-        item->progress->store(r.progress);
-        item->errorText = r.error;
-      }
-      ImgParam* p = bll->GetParam();
-      p->outputMode = 2;
-      p->outputDir = L"/home/user/Pictures/converted";
-      p->format = L"JPG";
-      bll->SelectPart(1);  // a new run: its progress list starts empty
-      for (int i = 0; i < tasks->GetCount(); ++i) bll->List().AppendProgress(tasks->GetAt(i)->progress);
-      bll->SetRunCounts(5, 2);
-      if (IImgPart* page = bll->GetPages()->CurrentPage()) page->SetConverting(true);
-      QTimer::singleShot(600, [&, main] {
-        SendMessageW(main, UM_REFRESH_TASKS, 0, 0);
-        QTimer::singleShot(400, [&, main] {
-          if (Grab(main, out)) result = 0;
-          PostMessageW(main, WM_CLOSE, 0, 0);
-        });
       });
     });
-    return RunMainWindow(app);
-  };
+  });
   const int code = wWinMain(GetModuleHandleW(nullptr), nullptr, nullptr, SW_SHOWNORMAL);
   return result != 0 ? result : code;
 }

@@ -28,6 +28,7 @@
 #include "shell/ShellBridge.h"
 #include "shell/ShellMessages.h"
 #include "win/windows.h"
+#include "tools/shot-harness/ShotHarness.h"
 
 namespace {
 
@@ -50,13 +51,6 @@ class WaitingAnalysis : public IAnalyInterface {
   std::function<void()> m_done;
 };
 
-bool Grab(HWND window, const std::string& out) {
-  QWidget* widget = WinGetWidget(window);
-  if (!widget || !widget->grab().save(QString::fromLocal8Bit(out.c_str()), "PNG")) return false;
-  std::printf("%s: %dx%d\n", out.c_str(), widget->width(), widget->height());
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,70 +71,61 @@ int main(int argc, char** argv) {
   WinInitGuiEnvironment();
   QApplication qapp(argc, argv);
   int result = 1;
-  Bridge().createMainWindow = [&](SOUI::SApplication& app) {
-    QTimer::singleShot(1200, [&] {
-      HWND main = FindWindowW(kMainWindowClass, kProductDisplayName);
-      if (!main) {
-        std::fprintf(stderr, "qpx-shot: no main window\n");
-        QApplication::exit(1);
-        return;
+  RunWhenMainWindowShows("qpx-shot", [&](HWND main) {
+    if (menu || settings) {
+      // Both run loops of their own: grab the screen while they show, then end.
+      QTimer::singleShot(900, [&] {
+        QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+        const bool saved = shot.save(QString::fromLocal8Bit(out.c_str()), "PNG");
+        std::printf("%s: %dx%d\n", out.c_str(), shot.width(), shot.height());
+        std::fflush(stdout);
+        std::_Exit(saved ? 0 : 1);
+      });
+      SMsgMain* window = CBLLMain::Instance()->GetMainWindow();
+      if (menu && window) {
+        if (SOUI::SWindow* button = window->FindChildByName(L"btn_menu")) button->FireCommand();
+      } else {
+        SendMessageW(main, WM_COMMAND, MAKEWPARAM(IDC_OPEN_SETTINGS, 0), 0);
       }
-      if (menu || settings) {
-        // Both run loops of their own: grab the screen while they show, then end.
-        QTimer::singleShot(900, [&] {
-          QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
-          const bool saved = shot.save(QString::fromLocal8Bit(out.c_str()), "PNG");
-          std::printf("%s: %dx%d\n", out.c_str(), shot.width(), shot.height());
-          std::fflush(stdout);
-          std::_Exit(saved ? 0 : 1);
-        });
-        SMsgMain* window = CBLLMain::Instance()->GetMainWindow();
-        if (menu && window) {
-          if (SOUI::SWindow* button = window->FindChildByName(L"btn_menu")) button->FireCommand();
-        } else {
-          SendMessageW(main, WM_COMMAND, MAKEWPARAM(IDC_OPEN_SETTINGS, 0), 0);
-        }
-        return;
-      }
-      if (analysis) {
-        WaitingAnalysis waiting;
-        SDlgAnalyProgress dialog(&waiting);
+      return;
+    }
+    if (analysis) {
+      WaitingAnalysis waiting;
+      SDlgAnalyProgress dialog(&waiting);
+      QTimer::singleShot(900, [&] {
+        if (Grab(dialog.GetHwnd(), out)) result = 0;
+        waiting.Cancel();
+      });
+      dialog.DoModal(main);
+      PostMessageW(main, WM_CLOSE, 0, 0);
+      return;
+    }
+    if (errors) {
+      ImageListController& list = CBLLMain::Instance()->List();
+      CAdtrError* rows = list.GetErrorList();
+      rows->AddError(0, L"/home/user/Pictures/notes/shopping list.txt");
+      rows->AddError(0, L"/home/user/Pictures/2026-12-24 family/videos/IMG_20261224_190412_the_whole_family_singing.mov");
+      rows->AddError(1, L"/home/user/Pictures/2026-12-24 family/IMG_0001.HEIC");
+      rows->AddError(2, L"/home/user/Pictures/2026-12-24 family/broken.heic");
+      list.runErrorDialog = [&](SDlgErrorFile& dialog) {
         QTimer::singleShot(900, [&] {
           if (Grab(dialog.GetHwnd(), out)) result = 0;
-          waiting.Cancel();
+          dialog.EndDialog(IDOK);
         });
         dialog.DoModal(main);
-        PostMessageW(main, WM_CLOSE, 0, 0);
-        return;
-      }
-      if (errors) {
-        ImageListController& list = CBLLMain::Instance()->List();
-        CAdtrError* rows = list.GetErrorList();
-        rows->AddError(0, L"/home/user/Pictures/notes/shopping list.txt");
-        rows->AddError(0, L"/home/user/Pictures/2026-12-24 family/videos/IMG_20261224_190412_the_whole_family_singing.mov");
-        rows->AddError(1, L"/home/user/Pictures/2026-12-24 family/IMG_0001.HEIC");
-        rows->AddError(2, L"/home/user/Pictures/2026-12-24 family/broken.heic");
-        list.runErrorDialog = [&](SDlgErrorFile& dialog) {
-          QTimer::singleShot(900, [&] {
-            if (Grab(dialog.GetHwnd(), out)) result = 0;
-            dialog.EndDialog(IDOK);
-          });
-          dialog.DoModal(main);
-        };
-        list.ShowErrorFiles();
-        PostMessageW(main, WM_CLOSE, 0, 0);
-        return;
-      }
-      if (mask) SendMessageW(main, UM_SHOW_MASK, 0, 0);
-      QTimer::singleShot(800, [&, main] {
-        QWidget* widget = WinGetWidget(main);
-        if (widget && widget->grab().save(QString::fromLocal8Bit(out.c_str()), "PNG")) result = 0;
-        if (widget) std::printf("%s: %dx%d\n", out.c_str(), widget->width(), widget->height());
-        PostMessageW(main, WM_CLOSE, 0, 0);
-      });
+      };
+      list.ShowErrorFiles();
+      PostMessageW(main, WM_CLOSE, 0, 0);
+      return;
+    }
+    if (mask) SendMessageW(main, UM_SHOW_MASK, 0, 0);
+    QTimer::singleShot(800, [&, main] {
+      QWidget* widget = WinGetWidget(main);
+      if (widget && widget->grab().save(QString::fromLocal8Bit(out.c_str()), "PNG")) result = 0;
+      if (widget) std::printf("%s: %dx%d\n", out.c_str(), widget->width(), widget->height());
+      PostMessageW(main, WM_CLOSE, 0, 0);
     });
-    return RunMainWindow(app);
-  };
+  });
   const int code = wWinMain(GetModuleHandleW(nullptr), nullptr, nullptr, SW_SHOWNORMAL);
   return result != 0 ? result : code;
 }
