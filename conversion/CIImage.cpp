@@ -1,9 +1,9 @@
 #include "conversion/CIImage.h"
 
 #include "conversion/OutputNaming.h"
+#include "conversion/SourceFile.h"
 #include "foundation/Charset.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 CIImage::CIImage(const SOUI::SStringW& sourcePath) : path(sourcePath) {
@@ -51,9 +51,13 @@ void CIImage::CloseSource() {
   if (m_source < 0) return;
   close(m_source);
   m_source = -1;
+  ReleaseHeldSourceSlot();
 }
 
 void CIImage::OpenSource() {
-  if (path.IsEmpty()) return;
-  m_source = open(WideToUtf8Str(path.ToStdString()).c_str(), O_RDONLY | O_CLOEXEC);
+  if (path.IsEmpty() || !TakeHeldSourceSlot()) return;  // past the plan: no handle
+  SourceKind kind = SourceKind::kOpenFailed;
+  int error = 0;
+  m_source = OpenRegularSource(WideToUtf8Str(path.ToStdString()), kind, error);
+  if (m_source < 0) ReleaseHeldSourceSlot();
 }

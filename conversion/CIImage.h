@@ -1,7 +1,8 @@
 #pragma once
-// One source image of the task list. While it exists it keeps its source open for reading.
-// Linux cannot keep other programs from writing, renaming or deleting an open file; the
-// descriptor keeps the data that was analysed readable through it, no more.
+// One source image of the task list. While it exists it keeps its source open for reading,
+// within the open-file plan (SourceFile.h): past it, or for anything but a regular file, the
+// item has no descriptor. Linux cannot keep other programs from writing, renaming or deleting
+// an open file; the descriptor keeps the data that was analysed readable through it, no more.
 
 #include "soui/SString.h"
 

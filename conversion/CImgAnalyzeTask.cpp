@@ -1,6 +1,7 @@
 #include "conversion/CImgAnalyzeTask.h"
 
 #include "conversion/ImgConvert.h"
+#include "conversion/SourceFile.h"
 #include "foundation/Charset.h"
 #include "foundation/FolderTree.h"
 
@@ -9,6 +10,14 @@
 int32_t CImgAnalyzeTask::Analyze(CImgTaskResult* result) {
   if (!result || result->path.empty()) return kAnalysisUnreadable;
   std::string path = WideToUtf8Str(result->path);
+
+  // The engine reads whole files: a FIFO would block it for ever, a device never end.
+  int error = 0;
+  switch (CheckRegularSource(path, error)) {
+    case SourceKind::kRegular: break;
+    case SourceKind::kNotRegular: result->status = kImgUnreadable; return kAnalysisNotRegular;
+    case SourceKind::kOpenFailed: result->status = kImgUnreadable; return kAnalysisCannotOpen;
+  }
 
   int32_t code = kAnalysisUnreadable;
   // A throwing probe releases the engine on its way out; the caller decides what it means.

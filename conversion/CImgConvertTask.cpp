@@ -2,6 +2,7 @@
 
 #include "conversion/CCMNProgress.h"
 #include "conversion/ImgConvert.h"
+#include "conversion/SourceFile.h"
 #include "foundation/Charset.h"
 #include "win/codepage.h"
 
@@ -62,6 +63,7 @@ bool CImgConvertTask::Convert(CImgTaskResult* result) {
   std::vector<std::unique_ptr<CCMNProgress>> observers;
   bool ok = false;
   bool saved = false;  // the engine wrote the output (and, for MPC, its ".cache" companion)
+  bool notRegular = false;
   if (engine) {
     for (const StageRow& row : kStages) {
       auto observer = std::make_unique<CCMNProgress>(progress, cancel, row.stage);
@@ -76,6 +78,12 @@ bool CImgConvertTask::Convert(CImgTaskResult* result) {
   // that last step, and the output is removed below.
   auto run = [&]() -> bool {
     if (!engine || cancel->load() || source.empty()) return false;
+    // A source swapped for a FIFO or a device since it was listed would block the worker.
+    int openError = 0;
+    if (CheckRegularSource(source, openError) == SourceKind::kNotRegular) {
+      notRegular = true;
+      return false;
+    }
     if (!engine->LoadImage(source.c_str())) return false;
     if (cancel->load()) return true;
     if (param.prepareAfterLoad) engine->PrepareLoadedImage();
@@ -110,7 +118,8 @@ bool CImgConvertTask::Convert(CImgTaskResult* result) {
 
   try {
     ok = run();
-    if (!ok && engine) result->errorText = Utf8ToWideStr(engine->GetLastErrorText());
+    if (notRegular) result->errorText = kNotRegularFileText;
+    else if (!ok && engine) result->errorText = Utf8ToWideStr(engine->GetLastErrorText());
   } catch (const std::exception& error) {
     ok = false;
     result->errorText = ExceptionTextUtf8ToWide(error);

@@ -33,4 +33,5 @@ class CImgConvertTask {
 
   // The result text of something thrown that is not a standard exception.
   static constexpr const wchar_t* kUnknownErrorText = L"unknown error";
+  static constexpr const wchar_t* kNotRegularFileText = L"Err:不是普通文件";
 };

@@ -6,6 +6,8 @@
 #include "soui/SRichEdit.h"
 #include "soui/SSkin.h"
 
+#include <iterator>
+
 using namespace SOUI;
 
 namespace {
@@ -29,8 +31,8 @@ SStringW Translate(const wchar_t* text) {
 CAdtrError::CAdtrError() {
   static const wchar_t* const kTexts[] = {L"不兼容该文件格式", L"已存在文件", L"解析失败",
                                           L"导入文件宽或高大于7000像素", L"导入的SVG格式不能超过90M",
-                                          L"文件转换错误"};
-  for (int32_t code = 0; code < 6; ++code) m_codeTexts[code] = Translate(kTexts[code]);
+                                          L"文件转换错误", L"不是普通文件", L"无法打开文件"};
+  for (int32_t code = 0; code < static_cast<int32_t>(std::size(kTexts)); ++code) m_codeTexts[code] = Translate(kTexts[code]);
   m_counts.assign(m_codeTexts.size(), 0);
 }
 

@@ -20,4 +20,6 @@ enum ErrorCode : int32_t {
   kErrTooLarge = 3,
   kErrSvgTooBig = 4,
   kErrConvertFailed = 5,
+  kErrNotRegularFile = 6,  // a FIFO, socket or device: never read
+  kErrCannotOpen = 7,      // the file could not be opened
 };

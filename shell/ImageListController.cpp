@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "conversion/CIBLLAnalyBridge.h"
+#include "conversion/CImgAnalyzeTask.h"
 #include "conversion/ImgFormat.h"
 #include "conversion/OutputNaming.h"
 #include "foundation/Charset.h"
@@ -313,6 +314,8 @@ void ImageListController::Analyse() {
       if (code == 2 || code == 3) m_errors->AddError(kErrAnalysisFailed, path);
       else if (code == 4) m_errors->AddError(kErrTooLarge, path);
       else if (code == 5) m_errors->AddError(kErrSvgTooBig, path);
+      else if (code == kAnalysisNotRegular) m_errors->AddError(kErrNotRegularFile, path);
+      else if (code == kAnalysisCannotOpen) m_errors->AddError(kErrCannotOpen, path);
     }
     m_pending.clear();
   }

@@ -1,6 +1,7 @@
 #include "conversion/CIBLLAnalyBridge.h"
 
 #include "conversion/support/FakeImgConvert.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,12 @@ class Done {
   int m_calls { 0 };
 };
 
+// Three files a.heic, b.heic, c.heic: the analysis opens each before the engine probes it.
+std::vector<SOUI::SStringW> ThreeFiles(const qpxtest::TempDir& dir) {
+  std::vector<SOUI::SStringW> paths;
+  for (const char* name : {"a.heic", "b.heic", "c.heic"}) paths.emplace_back(qpxtest::Widen(dir.Write(name, "x")).c_str());
+  return paths;
+}
 
 }  // namespace
 
@@ -52,7 +59,8 @@ TEST(AnalyBridge, ItemsAndErrorsFollowThePathOrder) {
     if (made++ == 1) fake->Script(FakeImgConvert::kProbe).result = false;  // the second path
     return fake;
   });
-  std::vector<SOUI::SStringW> paths {L"/p/a.heic", L"/p/b.heic", L"/p/c.heic"};
+  qpxtest::TempDir dir;
+  const std::vector<SOUI::SStringW> paths = ThreeFiles(dir);
   CIBLLAnalyBridge bridge(paths);
   EXPECT_EQ(bridge.GetCount(), 3u);
   Done done;
@@ -60,13 +68,13 @@ TEST(AnalyBridge, ItemsAndErrorsFollowThePathOrder) {
   ASSERT_TRUE(done.Wait());
 
   ASSERT_EQ(bridge.GetItems().size(), 2u);
-  EXPECT_EQ(bridge.GetItems()[0]->path, L"/p/a.heic");
-  EXPECT_EQ(bridge.GetItems()[1]->path, L"/p/c.heic");
+  EXPECT_EQ(bridge.GetItems()[0]->path, paths[0]);
+  EXPECT_EQ(bridge.GetItems()[1]->path, paths[2]);
   EXPECT_EQ(bridge.GetItems()[0]->dimensionText, L"4032*3024");
   EXPECT_EQ(bridge.GetItems()[0]->sizeText, L"1.50KB");
   ASSERT_EQ(bridge.GetErrors().size(), 1u);
   EXPECT_EQ(bridge.GetErrors()[0].first, 2);
-  EXPECT_EQ(bridge.GetErrors()[0].second, L"/p/b.heic");
+  EXPECT_EQ(bridge.GetErrors()[0].second, paths[1]);
 
   SOUI::SStringW current = L"stale";
   EXPECT_EQ(bridge.GetCurrent(current), 3u);
@@ -83,19 +91,20 @@ TEST(AnalyBridge, CancelDuringTheFirstFileFinishesItAndSkipsTheRest) {
     fake->SetCancelPoint([&] { bridgePtr->Cancel(); });
     return fake;
   });
-  std::vector<SOUI::SStringW> paths {L"/p/a.heic", L"/p/b.heic", L"/p/c.heic"};
+  qpxtest::TempDir dir;
+  const std::vector<SOUI::SStringW> paths = ThreeFiles(dir);
   CIBLLAnalyBridge bridge(paths);
   bridgePtr = &bridge;
   Done done;
   bridge.Start(done.Callback());
   ASSERT_TRUE(done.Wait());
   ASSERT_EQ(bridge.GetItems().size(), 1u);
-  EXPECT_EQ(bridge.GetItems()[0]->path, L"/p/a.heic");
+  EXPECT_EQ(bridge.GetItems()[0]->path, paths[0]);
   EXPECT_TRUE(bridge.GetErrors().empty());
   EXPECT_EQ(done.Calls(), 1);
   SOUI::SStringW current;
   EXPECT_EQ(bridge.GetCurrent(current), 1u);
-  EXPECT_EQ(current, L"/p/b.heic");
+  EXPECT_EQ(current, paths[1]);
 }
 
 TEST(AnalyBridge, AProbeThatThrowsIsAnErrorAndTheRestGoOn) {
@@ -112,16 +121,17 @@ TEST(AnalyBridge, AProbeThatThrowsIsAnErrorAndTheRestGoOn) {
     }
     return fake;
   });
-  std::vector<SOUI::SStringW> paths {L"/p/a.heic", L"/p/b.heic", L"/p/c.heic"};
+  qpxtest::TempDir dir;
+  const std::vector<SOUI::SStringW> paths = ThreeFiles(dir);
   CIBLLAnalyBridge bridge(paths);
   Done done;
   bridge.Start(done.Callback());
   ASSERT_TRUE(done.Wait());
   ASSERT_EQ(bridge.GetErrors().size(), 2u);
-  EXPECT_EQ(bridge.GetErrors()[0], std::make_pair(2, SOUI::SStringW(L"/p/a.heic")));
-  EXPECT_EQ(bridge.GetErrors()[1], std::make_pair(2, SOUI::SStringW(L"/p/b.heic")));
+  EXPECT_EQ(bridge.GetErrors()[0], std::make_pair(2, paths[0]));
+  EXPECT_EQ(bridge.GetErrors()[1], std::make_pair(2, paths[1]));
   ASSERT_EQ(bridge.GetItems().size(), 1u);
-  EXPECT_EQ(bridge.GetItems()[0]->path, L"/p/c.heic");
+  EXPECT_EQ(bridge.GetItems()[0]->path, paths[2]);
   EXPECT_EQ(done.Calls(), 1);
   EXPECT_EQ(qpxtest::FakeEngineRegistry::Instance().LiveFakes(), 0u) << "every engine was released";
 }

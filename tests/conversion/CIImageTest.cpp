@@ -2,9 +2,17 @@
 
 #include "support/TempDir.h"
 
-#include <gtest/gtest.h>
+#include "conversion/SourceFile.h"
 
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <memory>
+#include <vector>
 
 using qpxtest::TempDir;
 using SOUI::SStringW;
@@ -108,4 +116,33 @@ TEST(CIImage, DestructionMarksTheSharedProgressCell) {
     heldByTask->store(40);
   }
   EXPECT_EQ(heldByTask->load(), -1);
+}
+
+TEST(CIImage, KeepsHandlesOnlyForRegularFilesAndOnlyWithinThePlan) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.File("x.jpg").c_str(), 0600), 0);
+  auto fifo = std::async(std::launch::async, [&] { return CIImage(dir.WFile("x.jpg").c_str()).HasSource(); });
+  ASSERT_EQ(fifo.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "opening a FIFO blocked";
+  EXPECT_FALSE(fifo.get());
+
+  // A soft limit that leaves room for three held sources past the reserve.
+  rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit lowered = saved;
+  lowered.rlim_cur = static_cast<rlim_t>(kDescriptorReserve + HeldSourceCount() + 3);
+  ASSERT_LE(lowered.rlim_cur, saved.rlim_max);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  const std::string file = dir.Write("photo.heic", "data");
+  std::vector<std::unique_ptr<CIImage>> items;
+  for (int i = 0; i < 5; ++i) items.push_back(std::make_unique<CIImage>(qpxtest::Widen(file).c_str()));
+  std::vector<bool> held;
+  for (const auto& item : items) held.push_back(item->HasSource());
+  EXPECT_EQ(held, (std::vector<bool>{true, true, true, false, false}));
+  items[0].reset();  // its slot is free again
+  CIImage later(qpxtest::Widen(file).c_str());
+  EXPECT_TRUE(later.HasSource());
+  CIImage copy(later);
+  EXPECT_FALSE(copy.HasSource()) << "the copy is past the plan";
+  items.clear();
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
 }
