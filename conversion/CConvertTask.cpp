@@ -3,8 +3,10 @@
 #include "conversion/OutputNaming.h"
 #include "foundation/Charset.h"
 
-void CConvertTask::BuildOutputPath(std::wstring* failure) {
-  outputPath = ReserveOutputPath(param, sourcePath.c_str(), true, failure).c_str();
+#include <cstring>
+
+bool CConvertTask::BuildOutputPath(std::wstring* failure) {
+  return BeginOutput(param, sourcePath.c_str(), true, m_output, failure);
 }
 
 void CConvertTask::Report(CImgTaskResult* result) {
@@ -22,14 +24,12 @@ bool CConvertTask::Run() {
   result->path = sourcePath;
   result->status = kImgConvertFailed;
   try {
-    if (!cancel->load() && !sourcePath.empty()) {
-      // No name reserved, no conversion: the reason is the item's error, and no file of
-      // another task is touched.
-      BuildOutputPath(&result->errorText);
-      result->outputPath = outputPath;
-    }
-    if (!result->path.empty() && !result->outputPath.empty()) {
+    // No temporary file, no conversion: the reason is the item's error.
+    if (!cancel->load() && !sourcePath.empty() && BuildOutputPath(&result->errorText)) {
+      result->outputPath = m_output.temp;
       Convert(result);
+      if (result->status == kImgConverted && !result->cancelled) Place(result);
+      else DropOutput(m_output);
     } else {
       result->cancelled = cancel->load() ? 1 : 0;
       CompleteProgress();
@@ -37,16 +37,28 @@ bool CConvertTask::Run() {
   } catch (const std::exception& error) {
     result->errorText = ExceptionTextUtf8ToWide(error);
     result->status = kImgConvertFailed;
-    RemoveFile(result->outputPath);
+    DropOutput(m_output);
     CompleteProgress();
   } catch (...) {
     result->errorText = kUnknownErrorText;
     result->status = kImgConvertFailed;
-    RemoveFile(result->outputPath);
+    DropOutput(m_output);
     CompleteProgress();
   }
   Report(result);
   return true;
+}
+
+void CConvertTask::Place(CImgTaskResult* result) {
+  const std::wstring placed = PlaceOutput(m_output);
+  if (!placed.empty()) {
+    result->outputPath = placed;
+    return;
+  }
+  const int error = errno;
+  DropOutput(m_output);
+  result->status = kImgConvertFailed;
+  result->errorText = L"Err:无法创建输出文件 (" + Utf8ToWideStr(std::strerror(error)) + L")\r\n" + m_output.wanted;
 }
 
 bool CConvertTask::Stop() {

@@ -1,30 +1,33 @@
 #pragma once
-// The pool task that converts one listed file: names and reserves the output, converts, and
-// hands exactly one result to the owner window.
+// The pool task that converts one listed file: converts into a temporary file beside the
+// output, places it under a free name, and hands exactly one result to the owner window.
 
 #include "conversion/CImgConvertTask.h"
 #include "conversion/ITask.h"
+#include "conversion/PendingOutput.h"
 
 #include <atomic>
 #include <string>
 
 class CConvertTask : public CImgConvertTask, public ITask {
  public:
-  // Worker thread: reserves the output name, converts, sends UM_ITEM_CONVERTED.
+  // Worker thread: makes the temporary output, converts, places it, sends UM_ITEM_CONVERTED
+  // (its outputPath the final name).
   bool Run() override;
   // Stopping thread: cancels; a task that never started sends its cancelled result itself.
   bool Stop() override;
 
-  // Stores the reserved unique output path for sourcePath into outputPath, creating its
-  // folder when missing; empty when no name could be reserved, the reason then in failure
-  // (when given).
-  void BuildOutputPath(std::wstring* failure = nullptr);
+  // Makes the temporary output for sourcePath (m_output), creating its folder when missing;
+  // false when none could be made, the reason then in failure (when given).
+  bool BuildOutputPath(std::wstring* failure = nullptr);
 
   std::wstring sourcePath;
-  std::wstring outputPath;
 
  private:
   // Exactly one result leaves a task, whatever the interleaving of Run and Stop.
   void Report(CImgTaskResult* result);
+  // Moves the finished temporary output under its final name; a failure fails the result.
+  void Place(CImgTaskResult* result);
   std::atomic<bool> m_reported { false };
+  PendingOutput m_output;
 };

@@ -1,5 +1,7 @@
 #include "shell/CImgConvertMsg.h"
 
+#include "conversion/PendingOutput.h"
+
 #include <algorithm>
 #include <cwchar>
 #include <string>
@@ -206,6 +208,9 @@ CImgConvertMsg::CImgConvertMsg(SMsgMain* main, SCtrlPart* part) : CImgConvertUI(
   const std::string log = work + "/Errorlog.txt";
   OnInitMagick(program.c_str(), work.c_str(), log.c_str());  // a failing engine shows as failed rows
   CBLLMain::Instance()->CleanEngineTemp();
+  // Outputs a killed run left half-written go before this run lists its own.
+  RemoveLeftoverOutputs(ModuleImageFolder());
+  SetOutputJournalFolder(ModuleImageFolder());
 }
 
 CImgConvertMsg::~CImgConvertMsg() {

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -143,7 +146,11 @@ TEST_F(ConvertTaskTest, DrivesTheEngineInOrderAndWritesTheReservedName) {
   EXPECT_EQ(calls[3].height, 1512u);
   EXPECT_EQ(calls[5].value, 300.0);
   EXPECT_EQ(calls[5].number, 1);
-  EXPECT_EQ(calls[6].text, dir.File("out/photo(1).jpg"));
+  // The engine wrote a hidden temporary file beside the output, which then took the free name.
+  EXPECT_EQ(calls[6].text.rfind(dir.File("out/.qpx-out-"), 0), 0u) << calls[6].text;
+  EXPECT_EQ(calls[6].text.substr(calls[6].text.size() - 4), ".jpg");
+  EXPECT_FALSE(FileExists(calls[6].text));
+  EXPECT_EQ(qpxtest::ReadFileBytes(dir.File("out/photo(1).jpg")), "fake output");
 }
 
 TEST_F(ConvertTaskTest, SizeAndDensitySettingsDecideWhichStepsRun) {
@@ -417,34 +424,43 @@ TEST(CleanEngineTempFiles, DeletesOnlyPlainFilesNamedMagickDash) {
   EXPECT_TRUE(FileExists(dir.File("keep")));
 }
 
-TEST_F(ConvertTaskTest, ACancelledMpcOutputTakesItsCacheCompanionAlong) {
-  struct Case {
-    bool saveSucceeds;
-    bool companionRemains;
-  } cases[] = {
-      {true, false},  // our save wrote it: it goes with the cancelled output
-      {false, true},  // the save failed: a companion already there belongs to someone else
-  };
-  for (const Case& c : cases) {
+TEST_F(ConvertTaskTest, AnMpcOutputTakesItsCacheCompanionAlongAndNeverTouchesAnother) {
+  enum class End { kPlaced, kCancelled, kFailed };
+  for (End end : {End::kPlaced, End::kCancelled, End::kFailed}) {
     received.clear();
-    std::string companion = dir.File("out/photo.cache");
-    dir.Write("out/photo.cache", "");
-    std::remove(companion.c_str());
+    std::filesystem::remove_all(dir.File("out"));
+    dir.Write("out/photo.cache", "someone's");
     auto task = MakeTask();
     task->param.format = L"MPC";
     FakeEngineScope scope([&] {
       auto fake = Fake();
-      fake->Script(FakeImgConvert::kSave) = {c.saveSucceeds, "Err:exists", {}, true};
-      fake->SetCancelPoint([&, task] {
-        dir.Write("out/photo.cache", "pixels");
-        task->Stop();
+      FakeImgConvert* engine = fake.get();
+      fake->Script(FakeImgConvert::kSave) = {end != End::kFailed, "Err:exists", {}, true};
+      // The engine writes the companion beside the path it saves to.
+      fake->SetCancelPoint([&, task, engine] {
+        const std::string saved = engine->Calls().back().text;
+        dir.Write(saved.substr(dir.Path().size() + 1, saved.size() - dir.Path().size() - 5) + ".cache", "pixels");
+        if (end == End::kCancelled) task->Stop();
       });
       return fake;
     });
     RunOnWorker(task);
     ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(received[0].result.cancelled, 1);
-    EXPECT_EQ(qpxtest::FileExists(companion), c.companionRemains) << c.saveSucceeds;
-    std::remove(companion.c_str());
+    const int e = static_cast<int>(end);
+    EXPECT_EQ(received[0].result.cancelled, end == End::kCancelled ? 1 : 0) << e;
+    EXPECT_EQ(qpxtest::ReadFileBytes(dir.File("out/photo.cache")), "someone's") << e;
+    EXPECT_FALSE(FileExists(dir.File("out/photo.mpc"))) << e << ": its companion's name was taken";
+    if (end == End::kPlaced) {
+      EXPECT_EQ(qpxtest::Narrow(received[0].result.outputPath), dir.File("out/photo(1).mpc"));
+      EXPECT_EQ(qpxtest::ReadFileBytes(dir.File("out/photo(1).cache")), "pixels");
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.File("out")))
+      left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    const std::vector<std::string> expected =
+        end == End::kPlaced ? std::vector<std::string>{"photo(1).cache", "photo(1).mpc", "photo.cache"}
+                            : std::vector<std::string>{"photo.cache"};
+    EXPECT_EQ(left, expected) << e;
   }
 }
