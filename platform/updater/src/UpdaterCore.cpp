@@ -332,7 +332,70 @@ bool Download(const std::string& url, const std::string& caFile, std::string& bo
   return true;
 }
 
-Result ApplyPackage(const std::string& package, const std::string& programFolder, long waitForPid) {
+namespace {
+
+bool ParseVersion(std::string text, std::vector<unsigned long>& parts) {
+  text = Trim(text);
+  if (!text.empty() && (text[0] == 'v' || text[0] == 'V')) text.erase(0, 1);
+  parts.clear();
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t dot = text.find('.', at);
+    if (dot == std::string::npos) dot = text.size();
+    const std::string part = text.substr(at, dot - at);
+    if (part.empty() || part.size() > 9 || !std::all_of(part.begin(), part.end(), ::isdigit)) return false;
+    parts.push_back(std::stoul(part));
+    at = dot + 1;
+  }
+  return !parts.empty();
+}
+
+// -1, 0, 1 as a is older than, the same as or newer than b; missing parts count as 0.
+int CompareVersions(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b) {
+  for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    const unsigned long x = i < a.size() ? a[i] : 0, y = i < b.size() ? b[i] : 0;
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
+}
+
+// A name beside target that nothing else uses: "<folder>/.tkup-<tag>-XXXXXX".
+std::string SiblingName(const fs::path& target, const char* tag) {
+  std::string name = (target.parent_path() / (std::string(".tkup-") + tag + "-XXXXXX")).string();
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return {};
+  ::close(fd);
+  return name;
+}
+
+bool WriteWhole(const std::string& path, const Member& member) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+  bool ok = fd >= 0 && ::fchmod(fd, member.mode) == 0 &&
+            ::write(fd, member.data.data(), member.data.size()) == static_cast<ssize_t>(member.data.size());
+  if (fd >= 0) ok = (::fsync(fd) == 0) && ok;
+  if (fd >= 0) ::close(fd);
+  return ok;
+}
+
+// One file of the package on its way into place.
+struct Placement {
+  std::string name;      // relative
+  fs::path target;
+  std::string staged;    // the new file, beside the target
+  std::string backup;    // the old file once moved aside; empty when there was none
+  bool placed = false;
+};
+
+}  // namespace
+
+int CompareVersionTexts(const std::string& a, const std::string& b, bool& valid) {
+  std::vector<unsigned long> x, y;
+  valid = ParseVersion(a, x) && ParseVersion(b, y);
+  return valid ? CompareVersions(x, y) : 0;
+}
+
+Result ApplyPackage(const std::string& package, const std::string& programFolder, long waitForPid,
+                    const std::string& installedVersion) {
   Result result;
   std::vector<Member> members;
   if (!ReadTar(package, members, result.detail) || members.empty()) {
@@ -340,52 +403,114 @@ Result ApplyPackage(const std::string& package, const std::string& programFolder
     if (result.detail.empty()) result.detail = "empty package";
     return result;
   }
-  // Everything is written beside the program first; only whole files are moved into place.
-  std::string stagingTemplate = programFolder + ".tkup-XXXXXX";
-  if (!::mkdtemp(stagingTemplate.data())) {
-    result.outcome = Outcome::ApplyFailed;
-    result.detail = std::strerror(errno);
+  // The version comes from inside the signed package, never from the unsigned answer.
+  const auto version = std::find_if(members.begin(), members.end(),
+                                    [](const Member& m) { return !m.directory && m.name == kVersionMember; });
+  bool valid = false;
+  const int order = version == members.end() ? 0 : CompareVersionTexts(version->data, installedVersion, valid);
+  if (!valid) {
+    result.outcome = Outcome::BadPackage;
+    result.detail = std::string("the package does not name its version (") + kVersionMember + ")";
     return result;
   }
-  const fs::path staging = stagingTemplate;
+  result.packageVersion = Trim(version->data);
+  if (order < 0) {
+    result.outcome = Outcome::OlderPackage;
+    result.detail = result.packageVersion + " < " + installedVersion;
+    return result;
+  }
+  members.erase(version);
+
+  // Every file is staged beside its target first; only when all are, the old ones move aside.
+  const fs::path root(programFolder);
+  std::vector<fs::path> madeFolders;
+  std::vector<Placement> placements;
   std::error_code ec;
-  for (const Member& member : members) {
-    const fs::path path = staging / member.name;
-    if (member.directory) {
-      fs::create_directories(path, ec);
-    } else {
-      fs::create_directories(path.parent_path(), ec);
-      int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, member.mode);
-      bool ok = fd >= 0 && ::write(fd, member.data.data(), member.data.size()) == static_cast<ssize_t>(member.data.size());
-      if (fd >= 0) ok = (::fsync(fd) == 0) && ok;
-      if (fd >= 0) ::close(fd);
-      if (!ok) ec = std::error_code(errno ? errno : EIO, std::generic_category());
+  auto discard = [&] {
+    for (const Placement& p : placements) {
+      if (!p.staged.empty()) ::unlink(p.staged.c_str());
+      if (!p.backup.empty()) ::unlink(p.backup.c_str());
     }
-    if (ec) break;
-  }
-  if (ec) {
-    fs::remove_all(staging);
-    result.outcome = Outcome::ApplyFailed;
-    result.detail = ec.message();
-    return result;
-  }
-  WaitForExit(waitForPid);
+    for (auto it = madeFolders.rbegin(); it != madeFolders.rend(); ++it) ::rmdir(it->c_str());
+  };
+  auto makeFolders = [&](const fs::path& folder) {
+    std::vector<fs::path> missing;
+    for (fs::path f = folder; !f.empty() && f != root && !fs::exists(fs::symlink_status(f)); f = f.parent_path())
+      missing.push_back(f);
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+      if (::mkdir(it->c_str(), 0755) != 0) return false;
+      madeFolders.push_back(*it);
+    }
+    struct stat info {};
+    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  };
   for (const Member& member : members) {
+    const fs::path target = root / member.name;
     if (member.directory) {
-      fs::create_directories(fs::path(programFolder) / member.name, ec);
+      if (!makeFolders(target)) {
+        result.detail = member.name + ": " + std::strerror(errno);
+        break;
+      }
       continue;
     }
-    const fs::path target = fs::path(programFolder) / member.name;
-    fs::create_directories(target.parent_path(), ec);
-    if (::rename((staging / member.name).c_str(), target.c_str()) != 0) {
-      result.outcome = Outcome::ApplyFailed;
+    struct stat info {};
+    if (!makeFolders(target.parent_path())) {
       result.detail = member.name + ": " + std::strerror(errno);
-      fs::remove_all(staging);
-      return result;
+      break;
     }
-    result.replaced.push_back(member.name);
+    if (::lstat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+      result.detail = member.name + ": " + std::strerror(EISDIR);
+      break;
+    }
+    Placement placement {member.name, target, SiblingName(target, "new"), {}, false};
+    if (placement.staged.empty() || !WriteWhole(placement.staged, member)) {
+      result.detail = member.name + ": " + std::strerror(errno ? errno : EIO);
+      if (!placement.staged.empty()) ::unlink(placement.staged.c_str());
+      break;
+    }
+    placements.push_back(std::move(placement));
   }
-  fs::remove_all(staging);
+  if (!result.detail.empty()) {
+    discard();
+    result.outcome = Outcome::ApplyFailed;
+    return result;
+  }
+
+  WaitForExit(waitForPid);
+  auto restore = [&](const std::string& reason) {
+    result.detail = reason;
+    for (auto it = placements.rbegin(); it != placements.rend(); ++it) {
+      if (!it->placed) continue;
+      const bool back = it->backup.empty() ? ::unlink(it->target.c_str()) == 0
+                                           : ::rename(it->backup.c_str(), it->target.c_str()) == 0;
+      if (back) it->backup.clear();
+      else result.notRestored.push_back(it->name);
+    }
+    discard();
+    result.outcome = result.notRestored.empty() ? Outcome::ApplyFailed : Outcome::PartlyApplied;
+    return result;
+  };
+  for (Placement& p : placements) {
+    struct stat info {};
+    // The folder may have changed while the program was closing.
+    if (::lstat(p.target.c_str(), &info) == 0) {
+      if (!S_ISREG(info.st_mode)) return restore(p.name + ": " + std::strerror(EISDIR));
+      p.backup = SiblingName(p.target, "old");
+      if (p.backup.empty() || ::rename(p.target.c_str(), p.backup.c_str()) != 0) {
+        const int error = errno;
+        if (!p.backup.empty()) ::unlink(p.backup.c_str());
+        p.backup.clear();
+        return restore(p.name + ": " + std::strerror(error));
+      }
+    } else if (errno != ENOENT) {
+      return restore(p.name + ": " + std::strerror(errno));
+    }
+    p.placed = true;  // from here the target is ours to restore
+    if (::rename(p.staged.c_str(), p.target.c_str()) != 0) return restore(p.name + ": " + std::strerror(errno));
+    p.staged.clear();
+    result.replaced.push_back(p.name);
+  }
+  discard();  // the old files
   result.outcome = Outcome::Updated;
   return result;
 }
@@ -423,7 +548,7 @@ Result RunUpdate(const UpdaterArgs& args, const UpdaterSettings& settings) {
     result.outcome = Outcome::BadSignature;
     return result;
   }
-  return ApplyPackage(package, folder, args.parentPid);
+  return ApplyPackage(package, folder, args.parentPid, args.versionInfo);
 }
 
 std::string OutcomeText(const Result& result, const UpdaterSettings& settings, const UpdaterArgs& args) {
@@ -437,6 +562,17 @@ std::string OutcomeText(const Result& result, const UpdaterSettings& settings, c
     case Outcome::DownloadFailed: reason = "下载更新包失败：" + result.detail; break;
     case Outcome::BadSignature: reason = "更新包签名无效，未做任何更改。"; break;
     case Outcome::BadPackage: reason = "更新包无效：" + result.detail; break;
+    case Outcome::OlderPackage:
+      reason = "更新包的版本（" + result.packageVersion + "）低于已安装的版本（" + args.versionInfo + "）。";
+      break;
+    case Outcome::ApplyFailed: reason = "无法放置更新文件：" + result.detail + "\n已放置的文件均已恢复。"; break;
+    case Outcome::PartlyApplied: {
+      // Something changed: say what, never that nothing did.
+      std::string names;
+      for (const std::string& name : result.notRestored) names += "\n" + name;
+      return "更新失败：" + result.detail + "\n以下文件已被替换且无法恢复：" + names +
+             "\n请从以下地址重新下载并安装：\n" + page;
+    }
     default: reason = "更新失败：" + result.detail; break;
   }
   return reason + "\n程序未做任何更改。请从以下地址下载新版本：\n" + page;

@@ -44,17 +44,34 @@ bool VerifySignature(const std::string& data, const std::string& signature, cons
 // https only, peer verified, no redirects, bounded size and time.
 bool Download(const std::string& url, const std::string& caFile, std::string& body, std::string& error);
 
-enum class Outcome { Updated, NothingNewer, NoKey, NotWritable, DownloadFailed, BadSignature, BadPackage, ApplyFailed };
+// ApplyFailed: nothing changed (what was moved is back); PartlyApplied: some replaced files
+// could not be put back (notRestored names them).
+enum class Outcome {
+  Updated, NothingNewer, NoKey, NotWritable, DownloadFailed, BadSignature, BadPackage, OlderPackage, ApplyFailed,
+  PartlyApplied
+};
 
 struct Result {
   Outcome outcome = Outcome::ApplyFailed;
   std::string detail;
-  std::vector<std::string> replaced;  // relative paths
+  std::vector<std::string> replaced;     // relative paths
+  std::vector<std::string> notRestored;  // relative paths
+  std::string packageVersion;
 };
 
-// Extracts the signed package (a tar archive) beside the program and moves its regular files
-// into place; anything else in it (links, devices, paths leaving the folder) refuses it.
-Result ApplyPackage(const std::string& package, const std::string& programFolder, long waitForPid);
+// The member of a package that names its version (one line, "3.6.8"); it is not installed.
+inline constexpr const char* kVersionMember = "tkup.version";
+
+// Compares dotted version numbers ("3.6.7", "v3.6.10"): -1, 0 or 1; valid is false (and the
+// answer 0) when either is not one.
+int CompareVersionTexts(const std::string& a, const std::string& b, bool& valid);
+
+// Checks the signed package (a tar archive): regular files and folders only, no path leaving
+// the folder, a version not older than the installed one. Writes each file beside its target,
+// waits for waitForPid, then moves the old files aside and the new ones into place; on any
+// failure it puts back what it moved. Nothing is left beside the files afterwards.
+Result ApplyPackage(const std::string& package, const std::string& programFolder, long waitForPid,
+                    const std::string& installedVersion);
 
 Result RunUpdate(const UpdaterArgs& args, const UpdaterSettings& settings);
 

@@ -10,11 +10,15 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <thread>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -59,6 +63,20 @@ std::string MakeTar(const std::vector<TarMember>& members) {
   }
   out.append(1024, '\0');
   return out;
+}
+
+// A package that names its version, as the updater requires.
+std::string Package(std::vector<TarMember> members, const std::string& version = "3.6.8") {
+  members.push_back({tkup::kVersionMember, '0', version + "\n"});
+  return MakeTar(members);
+}
+
+// The names of a folder tree, relative, with the staging names the updater uses.
+std::vector<std::string> Leftovers(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    if (entry.path().filename().string().rfind(".tkup-", 0) == 0) names.push_back(entry.path().string());
+  return names;
 }
 
 struct Key {
@@ -186,7 +204,7 @@ class UpdaterRunTest : public ::testing::Test {
 };
 
 TEST_F(UpdaterRunTest, SignedPackageReplacesTheFiles) {
-  const std::string package = MakeTar({{"QorvapixCvt", '0', "new program"}, {"lib", '5', ""}, {"lib/new.so", '0', "n"}});
+  const std::string package = Package({{"QorvapixCvt", '0', "new program"}, {"lib", '5', ""}, {"lib/new.so", '0', "n"}});
   Serve(package, m_key.Sign(package));
   tkup::Result result = tkup::RunUpdate(m_args, m_settings);
   ASSERT_EQ(result.outcome, tkup::Outcome::Updated) << result.detail;
@@ -200,7 +218,7 @@ TEST_F(UpdaterRunTest, SignedPackageReplacesTheFiles) {
 }
 
 TEST_F(UpdaterRunTest, BadSignatureOrOtherKeyChangesNothing) {
-  const std::string package = MakeTar({{"QorvapixCvt", '0', "evil program"}});
+  const std::string package = Package({{"QorvapixCvt", '0', "evil program"}});
   std::string flipped = m_key.Sign(package);
   flipped[3] ^= 0x40;
   Key other("ED25519");
@@ -224,12 +242,88 @@ TEST_F(UpdaterRunTest, SignedPackageWithLinksOrEscapingPathsIsRefused) {
   };
   for (const auto& members : packages) {
     const auto before = Snapshot(m_app);
-    const std::string package = MakeTar(members);
+    const std::string package = Package(members);
     Serve(package, m_key.Sign(package));
     tkup::Result result = tkup::RunUpdate(m_args, m_settings);
     EXPECT_EQ(result.outcome, tkup::Outcome::BadPackage) << members.back().name;
     EXPECT_EQ(Snapshot(m_app), before);
     EXPECT_FALSE(qpxtest::FileExists(m_dir.Path() + "/outside"));
+  }
+}
+
+TEST_F(UpdaterRunTest, APackageOlderThanTheInstalledVersionOrWithoutOneIsRefused) {
+  struct Case {
+    const char* version;  // nullptr: no version member
+    tkup::Outcome outcome;
+  } cases[] = {
+      {"3.6.6", tkup::Outcome::OlderPackage},  {"3.5.99", tkup::Outcome::OlderPackage},
+      {"v2", tkup::Outcome::OlderPackage},     {nullptr, tkup::Outcome::BadPackage},
+      {"3.6.x", tkup::Outcome::BadPackage},    {"", tkup::Outcome::BadPackage},
+      {"3.6.7", tkup::Outcome::Updated},       {"3.6.10", tkup::Outcome::Updated},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version ? c.version : "(none)");
+    m_dir.Write("app/QorvapixCvt", "old program");
+    const auto before = Snapshot(m_app);
+    const std::string package = c.version ? Package({{"QorvapixCvt", '0', "new program"}}, c.version)
+                                          : MakeTar({{"QorvapixCvt", '0', "new program"}});
+    Serve(package, m_key.Sign(package));
+    tkup::Result result = tkup::RunUpdate(m_args, m_settings);
+    EXPECT_EQ(result.outcome, c.outcome) << result.detail;
+    if (c.outcome == tkup::Outcome::Updated) {
+      EXPECT_EQ(qpxtest::ReadFileBytes(m_app + "QorvapixCvt"), "new program");
+      EXPECT_FALSE(qpxtest::FileExists(m_app + tkup::kVersionMember)) << "the version is not installed";
+    } else {
+      EXPECT_EQ(Snapshot(m_app), before);
+      EXPECT_NE(tkup::OutcomeText(result, m_settings, m_args).find("程序未做任何更改"), std::string::npos);
+    }
+  }
+  bool valid = false;
+  EXPECT_EQ(tkup::CompareVersionTexts("3.6.10", "3.6.9", valid), 1);
+  EXPECT_TRUE(valid);
+  EXPECT_EQ(tkup::CompareVersionTexts("3.6", "3.6.0", valid), 0);
+}
+
+// Two files: the second cannot be put in place, found while staging or only after the
+// program closed (its target became a folder meanwhile). Either way the first is as it was.
+TEST_F(UpdaterRunTest, ASecondMemberThatCannotBePlacedLeavesTheFirstAsItWas) {
+  for (bool whileWaiting : {false, true}) {
+    SCOPED_TRACE(whileWaiting ? "after the wait" : "while staging");
+    std::filesystem::remove_all(m_app + "lib");
+    m_dir.Write("app/QorvapixCvt", "old program");
+    m_dir.Write("app/lib/keep.so", "kept");
+    if (!whileWaiting) m_dir.Write("app/lib/keep.so.d/x", "");
+    const std::string second = whileWaiting ? "lib/keep.so" : "lib/keep.so.d";
+    const std::string package = Package({{"QorvapixCvt", '0', "new program"}, {second, '0', "new lib"}});
+    Serve(package, m_key.Sign(package));
+    // The program the updater waits for: a child that ends when told.
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+      for (;;) pause();
+    }
+    m_args.parentPid = program;
+    tkup::Result result;
+    std::thread updater([&] { result = tkup::RunUpdate(m_args, m_settings); });
+    if (whileWaiting) {
+      // Staged beside their targets, waiting: the second target becomes a folder.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (Leftovers(m_app).size() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::filesystem::remove(m_app + "lib/keep.so");
+      m_dir.Write("app/lib/keep.so/x", "");
+    }
+    kill(program, SIGKILL);
+    waitpid(program, nullptr, 0);
+    updater.join();
+    m_args.parentPid = 0;
+    EXPECT_EQ(result.outcome, tkup::Outcome::ApplyFailed) << result.detail;
+    EXPECT_NE(result.detail.find(second), std::string::npos) << result.detail;
+    EXPECT_EQ(qpxtest::ReadFileBytes(m_app + "QorvapixCvt"), "old program");
+    EXPECT_TRUE(Leftovers(m_app).empty()) << Leftovers(m_app).front();
+    const std::string text = tkup::OutcomeText(result, m_settings, m_args);
+    EXPECT_NE(text.find(second), std::string::npos) << text;
+    EXPECT_NE(text.find("程序未做任何更改"), std::string::npos) << text;
   }
 }
 
