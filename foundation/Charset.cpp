@@ -30,8 +30,15 @@ bool WideToMulti(UINT codePage, const std::wstring& in, std::string& out) {
 
 }  // namespace
 
-bool Utf8ToWide(const std::string& utf8, std::wstring& wide) { return MultiToWide(CP_UTF8, utf8, wide); }
-bool WideToUtf8(const std::wstring& wide, std::string& utf8) { return WideToMulti(CP_UTF8, wide, utf8); }
+// Paths pass through these two: the layer's byte-keeping codec, up to the first 0 unit.
+bool Utf8ToWide(const std::string& utf8, std::wstring& wide) {
+  wide = WinWideFromUtf8Bytes(utf8.substr(0, utf8.find('\0')));
+  return true;
+}
+bool WideToUtf8(const std::wstring& wide, std::string& utf8) {
+  utf8 = WinUtf8BytesFromWide(wide.substr(0, wide.find(L'\0')));
+  return true;
+}
 bool NarrowToWide(const std::string& ansi, std::wstring& wide) { return MultiToWide(CP_ACP, ansi, wide); }
 bool WideToNarrow(const std::wstring& wide, std::string& ansi) { return WideToMulti(CP_ACP, wide, ansi); }
 

@@ -4,7 +4,9 @@
 //
 // Strict forms convert up to the first 0 unit: the out-parameter form returns success and
 // assigns the output only then; the value form returns an empty string on failure.
-// Malformed UTF-8 becomes U+FFFD and still succeeds.
+// Malformed UTF-8 becomes U+FFFD and still succeeds, except in the UTF-8 forms, which paths
+// go through: there each malformed byte becomes a lone surrogate U+DC80..U+DCFF and comes back
+// as that byte (WinWideFromUtf8Bytes), so a file name survives the round trip.
 
 #include <exception>
 #include <string>

@@ -49,12 +49,39 @@ TEST(CharsetTest, StopsAtAnEmbeddedZero) {
   EXPECT_EQ(WideToNarrowStr(L"ab\0cd"s), "ab");
 }
 
-TEST(CharsetTest, MalformedUtf8BecomesReplacementCharacterAndSucceeds) {
+TEST(CharsetTest, MalformedUtf8BecomesReplacementCharacterInTheCodePageForm) {
   std::wstring wide;
-  EXPECT_TRUE(Utf8ToWide("a\x80z", wide));
+  EXPECT_TRUE(NarrowToWide("a\x80z", wide));
   EXPECT_EQ(wide, L"a\uFFFDz");
   EXPECT_TRUE(NarrowToWide("\xE4\xB8", wide));  // a cut-off sequence
   EXPECT_EQ(wide, L"\uFFFD");
+}
+
+// File names are bytes: whatever they hold comes back byte for byte from wide text.
+TEST(CharsetTest, TheUtf8FormsKeepTheBytesOfMalformedNames) {
+  struct Case {
+    std::string bytes;
+    std::wstring wide;
+  } cases[] = {
+      {"caf\xE9.png", L"caf\xDCE9.png"},                 // Latin-1
+      {"\xB2\xE2\xCA\xD4.heic", L"\xDCB2\xDCE2\xDCCA\xDCD4.heic"},  // GBK
+      {"\xE4\xB8", L"\xDCE4\xDCB8"},                    // cut off
+      {"\xED\xA0\x80", L"\xDCED\xDCA0\xDC80"},         // an encoded surrogate
+      {"\xC0\xAF", L"\xDCC0\xDCAF"},                    // overlong "/"
+      {"\xFF\xFE", L"\xDCFF\xDCFE"},
+      {"\xE7\x85\xA7\xE7\x89\x87", L"\u7167\u7247"},  // well-formed stays text
+  };
+  for (const Case& c : cases) {
+    std::wstring wide;
+    EXPECT_TRUE(Utf8ToWide(c.bytes, wide));
+    EXPECT_EQ(wide, c.wide);
+    std::string back;
+    EXPECT_TRUE(WideToUtf8(wide, back));
+    EXPECT_EQ(back, c.bytes);
+    EXPECT_EQ(WideToUtf8Str(Utf8ToWideStr(c.bytes)), c.bytes);
+  }
+  // Wide values that stand for no byte are no character either.
+  EXPECT_EQ(WideToUtf8Str(std::wstring(L"a") + wchar_t(0xD800) + wchar_t(0xDC41) + L"z"), "a\xEF\xBF\xBD\xEF\xBF\xBDz");
 }
 
 TEST(CharsetTest, WideValueOutsideTheCodePageBecomesTheDefaultCharacter) {

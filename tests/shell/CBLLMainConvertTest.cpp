@@ -15,6 +15,7 @@
 
 #include "ConvertWindowFixture.h"
 #include "conversion/ImgFormat.h"
+#include "foundation/Charset.h"
 #include "shell/OutputFolderCheck.h"
 #include "shell/SDlgSuccess.h"
 #include "shell/ShellBridge.h"
@@ -173,6 +174,35 @@ TEST_F(ConvertBatchTest, PhotosBecomeJpgAndPngAtHalfSizeWithoutOverwritingAnythi
   const std::string opened = qpxtest::ReadFileBytes(m_work.File("opened.log"));
   EXPECT_EQ(opened, m_dir.File("out") + "\n" + m_dir.File("out") + "\n");
   EXPECT_EQ(m_check.asked, 0);
+}
+
+// Linux names are bytes: a name that is not UTF-8 is found by the folder scan, read and
+// written under the same bytes.
+TEST_F(ConvertBatchTest, APhotoWhoseNameIsNotUtf8ConvertsUnderTheSameBytes) {
+  Make("caf\xE9.png", "PNG", 64, 48);
+  Make("\xD5\xD5\xC6\xAC.png", "PNG", 64, 48);  // "照片" in GBK
+  ScanCounts counts;
+  Bll()->List().ScanFolder(qpxtest::Widen(m_dir.File("photos")), counts);
+  ASSERT_EQ(counts.accepted, 2);
+  const std::vector<std::wstring> pending = Bll()->List().PendingPaths();
+  for (const std::wstring& path : pending) {
+    const std::string bytes = WideToUtf8Str(path);
+    EXPECT_TRUE(bytes == m_dir.File("photos/caf\xE9.png") || bytes == m_dir.File("photos/\xD5\xD5\xC6\xAC.png")) << bytes;
+    EXPECT_TRUE(CIImage(path.c_str()).HasSource()) << bytes;
+  }
+  List(pending);
+  PressSuccessButton();
+  SetFormat(L"JPG");
+  ASSERT_TRUE(RunBatch());
+  int n = 0;
+  for (const char* name : {"caf\xE9.jpg", "\xD5\xD5\xC6\xAC.jpg"}) {
+    // Qt opens no such name: the picture is looked at under a plain one.
+    const std::string plain = m_dir.File("check" + std::to_string(n++) + ".jpg");
+    ASSERT_TRUE(fs::exists(m_dir.File(std::string("out/") + name))) << name;
+    fs::copy_file(m_dir.File(std::string("out/") + name), plain);
+    ExpectImage(plain, "jpeg", 32, 24);
+  }
+  EXPECT_EQ(Bll()->RunDone(), 2);
 }
 
 TEST_F(ConvertBatchTest, StoppingMidBatchLeavesOnlyWholeFiles) {

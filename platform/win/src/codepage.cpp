@@ -12,6 +12,9 @@
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+// Lone low surrogates U+DC80..U+DCFF stand for the bytes 0x80..0xFF of malformed UTF-8.
+constexpr char32_t kEscapeLow = 0xDC80;
+constexpr char32_t kEscapeHigh = 0xDCFF;
 
 bool IsUtf8CodePage(UINT codePage) {
   return codePage == CP_ACP || codePage == CP_OEMCP || codePage == CP_THREAD_ACP ||
@@ -258,7 +261,8 @@ std::string Utf8FromWide(const wchar_t* text, size_t length) {
   out.reserve(length);
   for (size_t i = 0; i < length; ++i) {
     char32_t c = static_cast<char32_t>(text[i]);
-    AppendUtf8(out, IsValidScalar(c) ? c : kReplacement);
+    if (c >= kEscapeLow && c <= kEscapeHigh) out += static_cast<char>(c - 0xDC00);  // an escaped byte
+    else AppendUtf8(out, IsValidScalar(c) ? c : kReplacement);
   }
   return out;
 }
@@ -267,9 +271,21 @@ std::wstring WideFromUtf8(const char* text, size_t length) {
   std::wstring out;
   out.reserve(length);
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-  bool invalid = false;
-  for (size_t pos = 0; pos < length;) out += static_cast<wchar_t>(DecodeUtf8(bytes, length, pos, invalid));
+  for (size_t pos = 0; pos < length;) {
+    const size_t start = pos;
+    bool invalid = false;
+    const char32_t c = DecodeUtf8(bytes, length, pos, invalid);
+    if (!invalid) {
+      out += static_cast<wchar_t>(c);
+      continue;
+    }
+    // Each byte of a malformed sequence (all 0x80 and above) keeps its value.
+    for (size_t i = start; i < pos; ++i) out += static_cast<wchar_t>(0xDC00 + bytes[i]);
+  }
   return out;
 }
 
 }  // namespace winlayer
+
+std::wstring WinWideFromUtf8Bytes(const std::string& bytes) { return winlayer::WideFromUtf8(bytes.data(), bytes.size()); }
+std::string WinUtf8BytesFromWide(const std::wstring& text) { return winlayer::Utf8FromWide(text.data(), text.size()); }

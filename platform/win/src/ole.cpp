@@ -17,6 +17,7 @@
 
 #include "win/error.h"
 #include "win/input.h"
+#include "utf8.h"
 #include "window_internal.h"
 
 const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
@@ -82,7 +83,10 @@ std::vector<std::wstring> LocalFiles(const QMimeData* md) {
   if (!md || !md->hasUrls()) return out;
   for (const QUrl& url : md->urls()) {
     // Remote addresses are no files of this machine.
-    if (url.isLocalFile()) out.push_back(url.toLocalFile().toStdWString());
+    // The path's own bytes (percent-decoded), not Qt's text of them: a name that is not
+    // UTF-8 keeps its bytes.
+    if (url.isLocalFile())
+      out.push_back(winlayer::WideFromUtf8(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString()));
   }
   return out;
 }
@@ -301,7 +305,7 @@ UINT DragQueryFileW(HDROP drop, UINT index, LPWSTR buffer, UINT size) {
     while (*p) {
       std::string s(p);
       p += s.size() + 1;
-      paths.push_back(QString::fromUtf8(s.c_str()).toStdWString());
+      paths.push_back(winlayer::WideFromUtf8(s));
     }
   }
   if (index == 0xFFFFFFFFu) return static_cast<UINT>(paths.size());

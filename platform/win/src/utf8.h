@@ -1,6 +1,8 @@
 #pragma once
-// The layer's one UTF-8 codec, for areas that convert text internally (paths, names).
-// Malformed input and non-characters become U+FFFD, as in MultiByteToWideChar.
+// The layer's one UTF-8 codec for paths and names (WinWideFromUtf8Bytes in codepage.h).
+// Linux names are bytes: each byte of malformed UTF-8 becomes the lone surrogate
+// U+DC00 + byte and goes back to the same byte, so every name survives the round trip.
+// Other wide values that are not characters become U+FFFD.
 
 #include <cstddef>
 #include <string>

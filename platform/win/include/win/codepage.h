@@ -28,6 +28,16 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcBytes, LP
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcChars, LPSTR dst,
                         int dstBytes, LPCSTR defaultChar, LPBOOL usedDefaultChar);
 
+#ifdef __cplusplus
+#include <string>
+// UTF-8 and wide text for paths and file names (our own; Linux names are bytes, not text):
+// each byte of malformed UTF-8 becomes the lone surrogate U+DC80..U+DCFF and comes back as
+// that byte, so any name converts to wide and back byte for byte. Such a name shows with a
+// replacement glyph. Other wide values that are not characters become U+FFFD.
+std::wstring WinWideFromUtf8Bytes(const std::string& bytes);
+std::string WinUtf8BytesFromWide(const std::wstring& text);
+#endif
+
 // Case mapping in place, returning the argument. A "pointer" whose upper bits are all zero
 // carries one character instead, and the mapped character comes back the same way.
 // Simple (one-to-one) Unicode case mapping, independent of the process locale.
