@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "conversion/CIBLLAnalyBridge.h"
@@ -224,6 +226,10 @@ void ImageListController::ScanFolder(const std::wstring& folder, ScanCounts& cou
   const std::wstring start = DropTrailingSlash(folder);
   const std::string native = WideToUtf8Str(start);
   struct stat info {};
+  if (native.size() >= PATH_MAX) {
+    ++counts.tooLong;
+    return;
+  }
   if (::stat(native.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     ++counts.unreadable;
     return;
@@ -244,18 +250,33 @@ void ImageListController::ScanLevel(const std::string& folder, const std::wstrin
     struct stat own {};
     if (::fstatat(fd, entry->d_name, &own, AT_SYMLINK_NOFOLLOW) != 0) continue;
     const std::wstring wideName = Utf8ToWideStr(entry->d_name);
+    const std::string native = JoinNative(folder, entry->d_name);
     if (S_ISDIR(own.st_mode)) {
       // Another file system (a mount point, /proc under "/") and folders too deep stay out.
       if (static_cast<unsigned long>(own.st_dev) != device || depth + 1 >= kMaxScanDepth) continue;
-      ScanLevel(JoinNative(folder, entry->d_name), JoinWide(wideFolder, wideName), device, depth + 1, counts);
+      if (native.size() >= PATH_MAX) {
+        ++counts.tooLong;  // nothing in it could be opened by its path
+        continue;
+      }
+      ScanLevel(native, JoinWide(wideFolder, wideName), device, depth + 1, counts);
       continue;
     }
     if (S_ISLNK(own.st_mode)) {
       // A link to a file is that file; a link to a folder is never followed.
       struct stat target {};
-      if (::fstatat(fd, entry->d_name, &target, 0) != 0 || !S_ISREG(target.st_mode)) continue;
+      if (::fstatat(fd, entry->d_name, &target, 0) != 0) {
+        if (errno == ELOOP) ++counts.linkLoops;
+        else if (errno == ENOENT || errno == ENOTDIR) ++counts.danglingLinks;
+        else if (errno == ENAMETOOLONG) ++counts.tooLong;
+        continue;
+      }
+      if (!S_ISREG(target.st_mode)) continue;
     } else if (!S_ISREG(own.st_mode)) {
       continue;  // sockets, pipes, devices
+    }
+    if (native.size() >= PATH_MAX) {
+      ++counts.tooLong;
+      continue;
     }
     Count(AddFile(JoinWide(wideFolder, wideName)), counts);
   }
@@ -270,6 +291,7 @@ bool ImageListController::AddDroppedPaths(const std::vector<std::wstring>& paths
     else Count(AddFile(path), counts);
   }
   if (m_listWindow) ::PostMessageW(m_listWindow, UM_FILES_ADDED, 0, 0);
+  m_lastScan = counts;
   if (out) *out = counts;
   return counts.unsupported == 0 && counts.duplicate == 0;
 }
@@ -290,6 +312,7 @@ int32_t ImageListController::AddFoldersByDialog() {
   if (!OpenFolders(folders)) return -1;
   ScanCounts counts;
   for (const std::wstring& folder : folders) ScanFolder(folder, counts);
+  m_lastScan = counts;
   if (folders.empty()) return 0;
   if (m_listWindow) ::PostMessageW(m_listWindow, UM_FILES_ADDED, 0, 0);
   return counts.Files();

@@ -32,7 +32,12 @@ struct ScanCounts {
   int32_t unsupported { 0 };
   int32_t duplicate { 0 };
   int32_t unreadable { 0 };  // folders that could not be read
+  // Entries of added folders left out, by reason, for the add-files path to tell the user.
+  int32_t danglingLinks { 0 };  // links whose target does not exist
+  int32_t linkLoops { 0 };      // links that lead back to themselves
+  int32_t tooLong { 0 };        // files and folders whose path is longer than the system takes
   int32_t Files() const { return accepted + unsupported + duplicate; }
+  int32_t Skipped() const { return danglingLinks + linkLoops + tooLong; }
 };
 
 class ImageListController {
@@ -70,6 +75,8 @@ class ImageListController {
   bool AddDroppedPaths(const std::vector<std::wstring>& paths, ScanCounts* counts = nullptr);
   bool AddFilesByDialog();
   int32_t AddFoldersByDialog();
+  // The counts of the last drop or added folders (what was left out, and why, included).
+  const ScanCounts& LastScanCounts() const { return m_lastScan; }
 
   // Analyses the pending paths under the progress dialog, lists what it could read, adds the
   // rest to the error list, then shows the error list in import mode when it has rows.
@@ -118,6 +125,7 @@ class ImageListController {
   void ScanLevel(const std::string& folder, const std::wstring& wideFolder, unsigned long device, int depth,
                  ScanCounts& counts);
   void Count(int result, ScanCounts& counts);
+  ScanCounts m_lastScan;
   bool Queue(const std::shared_ptr<CIImage>& item);
 
   std::map<SOUI::SStringW, SOUI::SStringW> m_extensions;

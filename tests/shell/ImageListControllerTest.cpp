@@ -1,10 +1,13 @@
 #include "shell/ImageListController.h"
 
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "ControllerFixture.h"
 #include "FakeAnalysis.h"
 #include "ShellTestEnv.h"
+#include "conversion/CImgAnalyzeTask.h"
 #include "foundation/Charset.h"
 #include "shell/SDlgAnalyProgress.h"
 #include "shell/SDlgErrorFile.h"
@@ -20,6 +24,23 @@ namespace {
 
 using shelltest::FakeAnalysis;
 using shelltest::ScopedDataHome;
+
+// Removes a folder tree of any depth, each level relative to its parent's descriptor.
+void RemoveThroughDescriptors(int parent, const std::string& name) {
+  const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  if (fd < 0) {
+    ::unlinkat(parent, name.c_str(), 0);
+    return;
+  }
+  DIR* dir = ::fdopendir(::dup(fd));
+  std::vector<std::string> names;
+  while (dirent* entry = dir ? ::readdir(dir) : nullptr)
+    if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.push_back(entry->d_name);
+  if (dir) ::closedir(dir);
+  for (const std::string& child : names) RemoveThroughDescriptors(fd, child);
+  ::close(fd);
+  ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+}
 
 class ImageListControllerTest : public shelltest::ShellAppFixture {
  protected:
@@ -99,6 +120,8 @@ TEST_F(ImageListControllerTest, FolderScanEndsOnLoopsStaysOnItsFileSystemAndCoun
   fs::create_directory_symlink("/", root + "/to-root");
   fs::create_symlink(root + "/sub/b.JPG", root + "/link.png");  // a link to a file is that file
   fs::create_symlink(root + "/missing.png", root + "/dangling.png");
+  fs::create_symlink(root + "/loop-b.png", root + "/loop-a.png");  // two links naming each other
+  fs::create_symlink(root + "/loop-a.png", root + "/loop-b.png");
   List(Utf8ToWideStr(root + "/sub/b.JPG"));  // listed already
   ::chmod((root + "/locked").c_str(), 0);
   const bool lockHolds = ::access((root + "/locked").c_str(), R_OK) != 0;  // root reads anything
@@ -118,6 +141,42 @@ TEST_F(ImageListControllerTest, FolderScanEndsOnLoopsStaysOnItsFileSystemAndCoun
   EXPECT_EQ(counts.unsupported, 1);
   EXPECT_EQ(counts.duplicate, 1);
   EXPECT_EQ(counts.unreadable, lockHolds ? 1 : 0);
+  // What was left out is counted by reason.
+  EXPECT_EQ(counts.danglingLinks, 1);
+  EXPECT_EQ(counts.linkLoops, 2);
+  EXPECT_EQ(counts.tooLong, 0);
+  EXPECT_EQ(counts.Skipped(), 3);
+}
+
+TEST_F(ImageListControllerTest, FolderScanCountsPathsLongerThanTheSystemTakes) {
+  qpxtest::TempDir tree;
+  // Folders of 200-character names, made through descriptors, below a file that still fits.
+  const std::string component(200, 'd');
+  tree.Write("long/near.png", "x");
+  int fd = ::open(tree.File("long").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  std::string path = tree.File("long");
+  while (path.size() + 1 + component.size() < PATH_MAX - 40) {
+    ASSERT_EQ(::mkdirat(fd, component.c_str(), 0755), 0);
+    const int next = ::openat(fd, component.c_str(), O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    fd = next;
+    path += "/" + component;
+  }
+  // Here a short name fits and a long one does not; one folder more is too long as a whole.
+  ::close(::openat(fd, "fits.png", O_WRONLY | O_CREAT, 0644));
+  ::close(::openat(fd, (std::string(60, 'n') + ".png").c_str(), O_WRONLY | O_CREAT, 0644));
+  ASSERT_EQ(::mkdirat(fd, component.c_str(), 0755), 0);
+  ::close(fd);
+
+  ScanCounts counts;
+  m_list->ScanFolder(tree.WFile("long"), counts);
+  EXPECT_EQ(counts.accepted, 2);  // near.png, fits.png
+  EXPECT_EQ(counts.tooLong, 2);
+  EXPECT_EQ(counts.unreadable, 0);
+  EXPECT_TRUE(m_list->AddDroppedPaths({tree.WFile("long")}));
+  EXPECT_EQ(m_list->LastScanCounts().tooLong, 2) << "the add-files path sees what was left out";
+  RemoveThroughDescriptors(AT_FDCWD, tree.File("long"));  // too deep for removal by path
 }
 
 TEST_F(ImageListControllerTest, FolderScanStopsAtDepthSixtyFour) {
@@ -164,7 +223,8 @@ TEST_F(ImageListControllerTest, AnalysisListsTheGoodFilesOnceAndTurnsFailuresInt
     return std::make_unique<FakeAnalysis>(
         std::vector<std::shared_ptr<CIImage>>{image(L"/p/a.png", 10), image(L"/p/a.png", 11)},
         std::vector<std::pair<int32_t, SOUI::SStringW>>{
-            {2, L"/p/b.heic"}, {3, L"/p/c.heic"}, {4, L"/p/d.png"}, {5, L"/p/e.svg"}, {1, L"/p/ignored"}});
+            {2, L"/p/b.heic"}, {3, L"/p/c.heic"}, {4, L"/p/d.png"}, {5, L"/p/e.svg"}, {1, L"/p/ignored"},
+            {kAnalysisNotRegular, L"/p/fifo.jpg"}, {kAnalysisCannotOpen, L"/p/gone.jpg"}});
   };
   m_list->GetErrorList()->SetMode(CAdtrError::kModeExport);
   m_list->Analyse();
@@ -176,7 +236,14 @@ TEST_F(ImageListControllerTest, AnalysisListsTheGoodFilesOnceAndTurnsFailuresInt
   for (const ErrorRow& r : Rows())
     if (!r.heading) files.emplace_back(r.code, r.text.ToStdString());
   EXPECT_EQ(files, (std::vector<std::pair<int, std::wstring>>{
-                       {2, L"/p/b.heic"}, {2, L"/p/c.heic"}, {3, L"/p/d.png"}, {4, L"/p/e.svg"}}));
+                       {2, L"/p/b.heic"}, {2, L"/p/c.heic"}, {3, L"/p/d.png"}, {4, L"/p/e.svg"},
+                       {kErrNotRegularFile, L"/p/fifo.jpg"}, {kErrCannotOpen, L"/p/gone.jpg"}}));
+  std::vector<std::wstring> headings;
+  for (const ErrorRow& r : Rows())
+    if (r.heading) headings.push_back(r.text.ToStdString());
+  // A pipe or a file that would not open is named as such, not as an analysis failure.
+  EXPECT_EQ(headings, (std::vector<std::wstring>{L"解析失败", L"导入文件宽或高大于7000像素", L"导入的SVG格式不能超过90M",
+                                                 L"不是普通文件", L"无法打开文件"}));
   EXPECT_EQ(m_list->GetErrorList()->GetMode(), CAdtrError::kModeImport);
   EXPECT_EQ(m_errorDialogs, 1);
 

@@ -104,13 +104,14 @@ TEST_F(OleTest, TheDropTargetReceivesTheDroppedPathsInFull) {
   EXPECT_EQ(RegisterDragDrop(hwnd_, &target), DRAGDROP_E_ALREADYREGISTERED);
   const std::wstring deep = L"/tmp/" + std::wstring(300, L'长') + L"/照片 1.HEIC";
   QMimeData md;
+  // A name that is not UTF-8 ("caf\xE9"), as a file manager sends it: percent-encoded bytes.
   md.setUrls({QUrl::fromLocalFile("/tmp/a b/IMG_0001.heic"), QUrl::fromLocalFile(QString::fromStdWString(deep)),
-              QUrl("https://example.com/remote.jpg")});
+              QUrl("https://example.com/remote.jpg"), QUrl::fromEncoded("file:///tmp/caf%E9.png")});
   EXPECT_EQ(DropOn(hwnd_, &md), Qt::LinkAction);
   EXPECT_EQ(target.calls, (std::vector<std::string>{"enter", "over", "drop"}));
   EXPECT_EQ(target.dropResult, S_OK);
   // Remote addresses are not files; long paths arrive uncut.
-  EXPECT_EQ(target.paths, (std::vector<std::wstring>{L"/tmp/a b/IMG_0001.heic", deep}));
+  EXPECT_EQ(target.paths, (std::vector<std::wstring>{L"/tmp/a b/IMG_0001.heic", deep, L"/tmp/caf\xDCE9.png"}));
   EXPECT_EQ(RevokeDragDrop(hwnd_), S_OK);
   EXPECT_EQ(target.refs, 1u);
   EXPECT_EQ(RevokeDragDrop(hwnd_), DRAGDROP_E_NOTREGISTERED);
