@@ -6,9 +6,9 @@
 
 namespace winlayer {
 
-// $XDG_RUNTIME_DIR/<name> (else /tmp/<name>-<uid>), made with mode 700 when missing; empty
-// when the folder is not this user's own or others may enter it, so that nobody else can
-// plant or read what the layer keeps there.
+// $XDG_RUNTIME_DIR/<name>, else <$XDG_CACHE_HOME or ~/.cache>/qpx-<host>/<name>; each level of
+// ours made with mode 700 when missing. Empty when a folder is not this user's own or others
+// may enter it, so that nobody else can plant or read what the layer keeps there.
 std::string PrivateRuntimeFolder(const std::string& name);
 
 }  // namespace winlayer

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "win/windows.h"
@@ -45,6 +47,41 @@ TEST(NamedMutex, NamesWithSeparatorsAreDistinctPlainNames) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
   CloseHandle(ha);
   CloseHandle(hb);
+}
+
+// Without a runtime folder the lock lives below the user's cache folder, which no other user
+// can create first; a folder there that others may enter is not used.
+TEST(NamedMutex, WithoutARuntimeFolderTheLockIsInTheUsersOwnCacheFolder) {
+  char cacheTemplate[] = "/tmp/qpx-cache-XXXXXX";
+  ASSERT_NE(mkdtemp(cacheTemplate), nullptr);
+  const std::string cache = cacheTemplate;
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  const std::string folder = cache + "/qpx-" + host + "/qpx-mutex";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    const std::wstring name = UniqueName(L"cache");
+    // Open to others: refused.
+    mkdir((cache + "/qpx-" + host).c_str(), 0700);
+    mkdir(folder.c_str(), 0700);
+    chmod(folder.c_str(), 0755);
+    if (CreateMutexW(nullptr, FALSE, name.c_str()) != nullptr) _exit(1);
+    chmod(folder.c_str(), 0700);
+    HANDLE held = CreateMutexW(nullptr, FALSE, name.c_str());
+    if (!held || GetLastError() != ERROR_SUCCESS) _exit(2);
+    struct stat st {};
+    std::string lock;
+    for (char c : name) lock += static_cast<char>(c);
+    if (stat((folder + "/" + lock + ".lock").c_str(), &st) != 0 || !S_ISREG(st.st_mode)) _exit(3);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child step " << WEXITSTATUS(status);
+  std::filesystem::remove_all(cache);
 }
 
 TEST(NamedMutex, MissingNameFails) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "../../../platform/win/src/runtime_folder.h"
+
 #include <QString>
 
 #include <fcntl.h>
@@ -116,11 +118,8 @@ TEST(WindowRemote, SocketsOfDeadProcessesAreIgnoredAndRemoved) {
   if (child == 0) _exit(0);
   waitpid(child, nullptr, 0);
   HWND mine = MakeWindow(nullptr, nullptr, WS_POPUP, 0, L"publisher");  // makes our own folder
-  const char* rt = std::getenv("XDG_RUNTIME_DIR");
-  std::string folder = (rt && *rt) ? std::string(rt) + "/qpx-windows" : "/tmp/qpx-windows-" + std::to_string(getuid());
-  if (!std::filesystem::exists(folder + "/" + std::to_string(getpid()) + ".sock")) {
-    folder = "/tmp/qpx-windows-" + std::to_string(getuid());
-  }
+  const std::string folder = winlayer::PrivateRuntimeFolder("qpx-windows");
+  ASSERT_TRUE(std::filesystem::exists(folder + "/" + std::to_string(getpid()) + ".sock")) << folder;
   const std::string stale = folder + "/" + std::to_string(child) + ".sock";
   int fd = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un addr{};
