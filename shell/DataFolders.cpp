@@ -1,7 +1,12 @@
 #include "shell/DataFolders.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 
+#include "foundation/Charset.h"
 #include "foundation/SystemFolders.h"
 
 namespace {
@@ -51,10 +56,15 @@ std::wstring GetLogFilePath() {
 }
 
 void WriteLogFile(const std::string& text) {
-  FILE* file = _wfopen(GetLogFilePath().c_str(), L"wb");
-  if (!file) return;  // no log folder: the log is optional, nothing to report
-  if (!text.empty()) fwrite(text.data(), 1, text.size(), file);
-  fclose(file);
+  // The log names the user's files: only the user reads it.
+  const int fd = ::open(WideToUtf8Str(GetLogFilePath()).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return;  // no log folder: the log is optional, nothing to report
+  ::fchmod(fd, 0600);
+  if (!text.empty()) {
+    ssize_t written = ::write(fd, text.data(), text.size());
+    (void)written;
+  }
+  ::close(fd);
 }
 
 std::wstring GetBoldUiFontPath() {

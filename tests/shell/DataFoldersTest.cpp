@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <string>
@@ -64,6 +65,9 @@ TEST_F(DataFoldersTest, LogWriterWritesTheBytesOnlyWhenTheLogFolderExists) {
   const std::string text = std::string("line one\nzero\0byte", 18);
   WriteLogFile(text);
   EXPECT_EQ(qpxtest::ReadFileBytes(qpxtest::Narrow(GetLogFilePath())), text);
+  struct stat info {};
+  ASSERT_EQ(::stat(qpxtest::Narrow(GetLogFilePath()).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u) << "the log names the user's files";
 }
 
 TEST_F(DataFoldersTest, BoldUiFontIsFoundByExtensionOrderAndEscaped) {

@@ -3,6 +3,7 @@
 #include "TextUtil.h"
 
 #include <Magick++.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,10 +130,13 @@ void AppendErrorLog(const std::string& operation, const std::string& path, const
     // Keep one older generation so the log never grows without bound.
     rename(logPath.c_str(), (logPath + ".old").c_str());
   }
-  FILE* file = fopen(logPath.c_str(), "ab");
-  if (!file) return;  // a log we cannot write must not turn into a conversion failure
-  fwrite(line.data(), 1, line.size(), file);
-  fclose(file);
+  // The log names the user's files: only the user reads it.
+  const int fd = open(logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return;  // a log we cannot write must not turn into a conversion failure
+  fchmod(fd, 0600);
+  ssize_t written = write(fd, line.data(), line.size());
+  (void)written;
+  close(fd);
 }
 
 }  // namespace tkm

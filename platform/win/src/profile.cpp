@@ -204,22 +204,8 @@ std::string Serialise(const IniDocument& doc) {
   return out;
 }
 
-mode_t NewFileMode() {
-  // The umask cannot be read without changing it (not thread-safe), but the kernel shows it.
-  mode_t mask = 022;
-  if (FILE* status = fopen("/proc/self/status", "re")) {
-    char line[256];
-    while (fgets(line, sizeof line, status)) {
-      unsigned value = 0;
-      if (sscanf(line, "Umask: %o", &value) == 1) {
-        mask = static_cast<mode_t>(value);
-        break;
-      }
-    }
-    fclose(status);
-  }
-  return 0666 & ~mask;
-}
+// INI files hold the user's settings, paths among them: only the user reads them.
+constexpr mode_t kProfileMode = 0600;
 
 bool WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
@@ -302,7 +288,8 @@ void RemoveStaleTemporaries(const std::string& target) {
 // target (WriteTarget). Caller holds the target's LockFile.
 bool SaveDocument(const std::string& target, const IniDocument& doc) {
   struct stat info {};
-  mode_t mode = stat(target.c_str(), &info) == 0 ? (info.st_mode & 07777) : NewFileMode();
+  // An older file keeps the owner's bits; group and others lose theirs.
+  mode_t mode = stat(target.c_str(), &info) == 0 ? (info.st_mode & 0700) : kProfileMode;
 
   std::string folder, name;
   SplitPath(target, folder, name);

@@ -5,6 +5,7 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cmath>
@@ -607,6 +608,9 @@ TEST_F(CImgConvertTest, FailuresAreAppendedToTheErrorLog) {
   EXPECT_EQ(added.find('\n'), added.size() - 1);  // one line, even for a name with a line break
   EXPECT_NE(added.find("LoadImage"), std::string::npos);
   EXPECT_NE(added.find("no such.png"), std::string::npos);
+  struct stat info {};
+  ASSERT_EQ(stat(log.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u) << "the log names the user's files";
 }
 
 TEST_F(CImgConvertTest, ResizeGivesExactSizeAndClampsZero) {

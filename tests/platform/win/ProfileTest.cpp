@@ -221,6 +221,23 @@ TEST(Profile, WriteReplacesFileAtomicallyKeepingModeAndLink) {
   EXPECT_EQ(entries, (std::vector<std::string>{".real.ini.lock", "link.ini", "real.ini"}));
 }
 
+// Settings hold the user's paths: a new file is the user's alone, an older one loses the
+// rights of group and others at its next write.
+TEST(Profile, WrittenFilesAreReadableByTheUserOnly) {
+  TempDir dir;
+  const std::string older = dir.Write("older.ini", "[a]\r\nx=1\r\n");
+  ASSERT_EQ(chmod(older.c_str(), 0664), 0);
+  const mode_t mask = umask(0);  // even with no mask at all
+  EXPECT_TRUE(WritePrivateProfileStringW(L"a", L"x", L"2", dir.WFile("new.ini").c_str()));
+  EXPECT_TRUE(WritePrivateProfileStringW(L"a", L"x", L"2", dir.WFile("older.ini").c_str()));
+  umask(mask);
+  for (const char* name : {"new.ini", "older.ini"}) {
+    struct stat info {};
+    ASSERT_EQ(stat(dir.File(name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
+  }
+}
+
 TEST(Profile, WriteIntoMissingFolderFailsAndLeavesNothing) {
   TempDir dir;
   std::wstring file = dir.WFile("missing/a.ini");
