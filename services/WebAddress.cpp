@@ -46,7 +46,11 @@ std::wstring WebOriginOf(const std::wstring& url) {
   return scheme + L"://" + Lower(host) + L":" + port;
 }
 
-bool IsHttpAddress(const std::wstring& url) { return !WebOriginOf(url).empty(); }
+bool IsHttpAddress(const std::wstring& url) {
+  // No blanks or control characters anywhere: the browser gets one address, nothing else.
+  if (std::any_of(url.begin(), url.end(), [](wchar_t c) { return c <= 0x20 || c == 0x7F; })) return false;
+  return !WebOriginOf(url).empty();
+}
 
 std::vector<std::wstring> ServiceOrigins(const ServicesSettings& s) {
   std::vector<std::wstring> origins;

@@ -13,6 +13,8 @@ struct ServicesSettings;
 // "scheme://host:port" (lower case, the default port written out) of an http or https
 // address; empty for anything else.
 std::wstring WebOriginOf(const std::wstring& url);
+// The one check of an address the program opens or lets a page open: http or https with a
+// host, and no blank, tab, line break, other control character or DEL anywhere.
 bool IsHttpAddress(const std::wstring& url);
 
 // The origins of every service address in the settings, without repeats.

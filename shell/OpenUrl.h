@@ -9,10 +9,8 @@
 
 #include "win/windows.h"
 
-// True for "http://" or "https://" (any letter case) followed by a host.
-bool IsWebAddress(const std::wstring& address);
-
-// The address, or the default when the address is empty, opened with the shell's "open"
+// The address, or the default when the address is empty, opened with the shell's "open" when
+// IsHttpAddress (services/WebAddress.h) takes it
 // (the desktop's browser, started with an argument vector). False when refused or when
 // nothing opened.
 bool OpenUrlOrDefault(HWND parent, const std::wstring& address, const std::wstring& defaultAddress);

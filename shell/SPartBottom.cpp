@@ -8,6 +8,7 @@
 #include "services/SWkeWebkit.h"
 #include "services/WkeLibrary.h"
 #include "services/ServicesModule.h"
+#include "services/WebAddress.h"
 #include "shell/OpenUrl.h"
 #include "shell/SMsgMain.h"
 #include "soui/SApplication.h"
@@ -129,7 +130,7 @@ void SPartBottom::SetUpAdView() {
         L"{\"theme\":\"" + GetUiThemeName().ToStdString() + L"\",\"dev\":\"soui\"}";
     const std::wstring address = Copy(pages->BuildPageUrl(params.c_str(), kAdPagePath, adService.c_str()));
     m_adView->SetServiceOrigins({adService});
-    if (IsWebAddress(address)) m_adView->SetAttribute(SStringW(L"url"), SStringW(address.c_str()), FALSE);
+    if (IsHttpAddress(address)) m_adView->SetAttribute(SStringW(L"url"), SStringW(address.c_str()), FALSE);
   } else {
     m_adView->SetVisible(FALSE, TRUE);
   }

@@ -9,6 +9,7 @@
 #include "ControllerFixture.h"
 #include "ShellTestEnv.h"
 #include "services/ServicesModule.h"
+#include "services/WebAddress.h"
 #include "shell/OpenUrl.h"
 #include "shell/SMsgMain.h"
 #include "shell/SPartBottom.h"
@@ -42,7 +43,8 @@ TEST(SPartBottomUpdateButton, ShownWhenTheServerVersionComparesGreaterAsText) {
   for (const Case& c : cases) EXPECT_EQ(SPartBottom::ShowsUpdateButton(c.server), c.shown) << c.server;
 }
 
-TEST(OpenUrl, OnlyWebAddressesAreOpened) {
+// The program's opener and the pages' (script calls, navigations) take the same addresses.
+TEST(OpenUrl, OnlyWebAddressesAreOpenedTheSameWayByTheProgramAndByPages) {
   struct Case {
     const wchar_t* address;
     bool web;
@@ -58,6 +60,12 @@ TEST(OpenUrl, OnlyWebAddressesAreOpened) {
       {L"https:///path", false},
       {L"https://a.example/ b", false},
       {L"https://a.example/\nx", false},
+      {L"https://a.example/\tx", false},
+      {L"https://a.example/\rx", false},
+      {L"https://a.example/\x7Fx", false},
+      {L"https://a.example\x01/", false},
+      {L"http://?q", false},
+      {L"https://user@a.example:8443/x", true},
       {L"mailto:a@example.com", false},
       {L"", false},
   };
@@ -66,12 +74,21 @@ TEST(OpenUrl, OnlyWebAddressesAreOpened) {
     opened.push_back(address);
     return true;
   });
+  std::vector<std::wstring> pageOpened;
+  SetWebAddressOpener([&](const std::wstring& address) {
+    pageOpened.push_back(address);
+    return true;
+  });
   for (const Case& c : cases) {
-    EXPECT_EQ(IsWebAddress(c.address), c.web) << c.address;
+    EXPECT_EQ(IsHttpAddress(c.address), c.web) << c.address;
     opened.clear();
+    pageOpened.clear();
     EXPECT_EQ(OpenUrlOrDefault(nullptr, c.address, L""), c.web) << c.address;
     EXPECT_EQ(opened.size(), c.web ? 1u : 0u) << c.address;
+    EXPECT_EQ(OpenWebAddress(c.address, nullptr), c.web) << c.address;
+    EXPECT_EQ(pageOpened.size(), c.web ? 1u : 0u) << c.address;
   }
+  SetWebAddressOpener(nullptr);
   // The default stands in for an empty address only, and passes the same filter.
   opened.clear();
   EXPECT_TRUE(OpenUrlOrDefault(nullptr, L"", L"https://default.example"));
