@@ -1,6 +1,7 @@
 #include "conversion/CIBLLAnalyBridge.h"
 
 #include "conversion/CImgAnalyzeTask.h"
+#include "foundation/ThreadStart.h"
 
 CIBLLAnalyBridge::CIBLLAnalyBridge(const std::vector<SOUI::SStringW>& paths) : m_paths(paths) {}
 
@@ -20,6 +21,7 @@ void CIBLLAnalyBridge::Start(std::function<void()> done) {
 }
 
 void CIBLLAnalyBridge::WorkerMain() {
+  RunThreadStartHook();
   CImgTaskResult result;
   CImgAnalyzeTask task;
   m_position.store(0);

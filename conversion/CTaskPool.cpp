@@ -1,4 +1,5 @@
 #include "conversion/CTaskPool.h"
+#include "foundation/ThreadStart.h"
 
 #include <cassert>
 #include <system_error>
@@ -164,6 +165,7 @@ void CTaskPool::StartWorkersForQueue() {
 }
 
 void CTaskPool::WorkerLoop(Worker* self) {
+  RunThreadStartHook();
   self->id.store(GetCurrentThreadId());
   for (;;) {
     if (!m_counters.IsOverMax()) {

@@ -3,6 +3,7 @@
 // release that waits while the semaphore is full, and threadtask: one callable run on a
 // thread of its own, with stop flags its owner raises.
 
+#include "foundation/ThreadStart.h"
 #include "win/misc.h"
 #include "win/sync.h"
 
@@ -104,7 +105,10 @@ bool threadtask<R>::start() {
   if (!m_task.valid()) return false;
   if (m_stopFlag != nullptr) m_stopFlag->store(false);
   try {
-    m_thread = std::thread(std::move(m_task));
+    m_thread = std::thread([task = std::move(m_task)]() mutable {
+      RunThreadStartHook();
+      task();
+    });
     m_threadId = IdNumber(m_thread.get_id());
     if (m_threadId == 0) throw std::runtime_error("threadtask<bool>::start");
   } catch (const std::exception&) {

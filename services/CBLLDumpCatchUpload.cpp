@@ -2,6 +2,7 @@
 
 #include "foundation/Charset.h"
 #include "foundation/SysInfo.h"
+#include "foundation/ThreadStart.h"
 #include "foundation/UrlCoding.h"
 #include "services/CCatchHelperDll.h"
 #include "services/CCurlHttpPost.h"
@@ -151,6 +152,9 @@ bool InitCrashCatching(const std::wstring& reportFolder) {
   mgr->SetField("mcode", machineCode.c_str());
   g_observer = observer;
   mgr->RegisterObserver(observer);
+  // Threads started from now on get their own alternate stack, so their crashes are caught too.
+  if (auto prepare = reinterpret_cast<CatchPrepareThreadFn>(loader->GetProc(kCatchPrepareThreadExport)))
+    SetThreadStartHook(prepare);
   return true;
 }
 

@@ -25,6 +25,8 @@ class CCatchHelperDll {
   virtual void Unload();
 
   ICatchMgrExport* GetExportInterface() const { return m_export; }
+  // Another export of the loaded library; null when it is not loaded or has none.
+  FARPROC GetProc(const char* name) const { return m_module ? GetProcAddress(m_module, name) : nullptr; }
 
  private:
   // Each failure: a system-modal box captioned "提示"; start-up goes on.

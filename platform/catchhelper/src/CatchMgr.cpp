@@ -6,6 +6,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -338,3 +339,40 @@ CatchMgr g_mgr;
 QPX_EXPORT ICatchMgrExport* getBLLDumpCatchMgrExportInterface() { return &g_mgr; }
 
 QPX_EXPORT void qpxCatchSetTestHook(CatchTestHookFn hook) { g_testHook.store(hook); }
+
+namespace {
+
+// A thread's own alternate stack, given back when the thread ends.
+class ThreadAltStack {
+ public:
+  ThreadAltStack() {
+    void* memory = ::mmap(nullptr, kAltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (memory == MAP_FAILED) return;
+    stack_t stack {};
+    stack.ss_sp = memory;
+    stack.ss_size = kAltStackSize;
+    if (::sigaltstack(&stack, nullptr) == 0) m_memory = memory;
+    else ::munmap(memory, kAltStackSize);
+  }
+  ~ThreadAltStack() {
+    if (!m_memory) return;
+    stack_t off {};
+    off.ss_flags = SS_DISABLE;
+    ::sigaltstack(&off, nullptr);
+    ::munmap(m_memory, kAltStackSize);
+  }
+  ThreadAltStack(const ThreadAltStack&) = delete;
+  ThreadAltStack& operator=(const ThreadAltStack&) = delete;
+
+ private:
+  void* m_memory = nullptr;
+};
+
+}  // namespace
+
+QPX_EXPORT void qpxCatchPrepareThread() {
+  // A thread that has one already (the registering thread, or a second call) keeps it.
+  stack_t current {};
+  if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;
+  thread_local ThreadAltStack stack;
+}

@@ -46,6 +46,7 @@ TEST(CatchMgrTest, CrashLeavesOneReportAndDiesWithItsSignal) {
   const CrashCase cases[] = {
       {"segv", SIGSEGV, "signal=11\n"},
       {"abort", SIGABRT, "signal=6\n"},
+      {"overflow", SIGSEGV, "signal=11\n"},  // on a worker thread, out of stack
   };
   for (const CrashCase& c : cases) {
     SCOPED_TRACE(c.mode);

@@ -1,6 +1,7 @@
 // A child for the crash-catch tests: loads the library by absolute path, prepares it as the
 // program does, and then crashes (or takes delivery of an earlier report).
-//   catch_crasher <library> <folder> segv|abort|nested|deliver <answer>
+//   catch_crasher <library> <folder> segv|abort|nested|overflow|deliver <answer>
+// overflow: a worker thread, prepared as the program prepares its threads, overflows its stack.
 #include "catchhelper/CatchApi.h"
 
 #include <dlfcn.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -43,6 +45,13 @@ void Fault() {
 
 void CrashInHandler() { Fault(); }
 
+// Overflows the calling thread's stack.
+int Recurse(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  return Recurse(depth + 1) + frame[0];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,6 +73,16 @@ int main(int argc, char** argv) {
   if (mode == "deliver") return 0;
   if (mode == "nested") setHook(CrashInHandler);
   if (mode == "abort") std::abort();
+  if (mode == "overflow") {
+    auto prepare = reinterpret_cast<CatchPrepareThreadFn>(dlsym(lib, kCatchPrepareThreadExport));
+    if (!prepare) return 68;
+    std::thread worker([prepare] {
+      prepare();
+      Recurse(0);
+    });
+    worker.join();
+    return 0;
+  }
   Fault();  // SIGSEGV at address 0x10
   return 0;
 }

@@ -65,7 +65,13 @@ ICatchMgrExport* getBLLDumpCatchMgrExportInterface();
 // crash inside the handler ends the process instead of looping).
 using CatchTestHookFn = void (*)();
 void qpxCatchSetTestHook(CatchTestHookFn hook);
+// Gives the calling thread an alternate signal stack of its own, so that a stack overflow on
+// it still writes a report (a handler needs a stack to run on). Every thread the program
+// starts calls it first; the stack goes when the thread ends.
+using CatchPrepareThreadFn = void (*)();
+void qpxCatchPrepareThread();
 }
+inline constexpr const char* kCatchPrepareThreadExport = "qpxCatchPrepareThread";
 
 // Reports are files "crash-<seconds>-<pid>.txt"; the library keeps the newest few.
 inline constexpr const char* kCatchReportPrefix = "crash-";
