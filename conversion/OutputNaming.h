@@ -1,7 +1,8 @@
 #pragma once
 // Where an output goes and under which name. A name is reserved by creating the file
 // exclusively, so an output never replaces an existing file, also one that another program
-// created a moment earlier, and two workers never pick the same name.
+// created a moment earlier, and two workers never pick the same name. Conversions do not
+// reserve final names (a kill would leave empty files under them): see PendingOutput.h.
 // Paths use "/"; whole paths are kept, whatever their length.
 
 #include "conversion/ImgParam.h"
