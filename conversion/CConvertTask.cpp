@@ -3,6 +3,7 @@
 #include "conversion/OutputNaming.h"
 #include "foundation/Charset.h"
 
+#include <cerrno>
 #include <cstring>
 
 bool CConvertTask::BuildOutputPath(std::wstring* failure) {

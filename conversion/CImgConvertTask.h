@@ -26,6 +26,9 @@ class CImgConvertTask {
   std::atomic<bool> started { false };
   std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
 
+  // The failure of a source that is a FIFO, socket or device (never read: it could block).
+  static constexpr const wchar_t* kNotRegularFileText = L"Err:不是普通文件";
+
  protected:
   void CompleteProgress();
   // Deletes a file; a missing one is no error.
@@ -33,5 +36,4 @@ class CImgConvertTask {
 
   // The result text of something thrown that is not a standard exception.
   static constexpr const wchar_t* kUnknownErrorText = L"unknown error";
-  static constexpr const wchar_t* kNotRegularFileText = L"Err:不是普通文件";
 };

@@ -9,6 +9,7 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -274,6 +275,21 @@ TEST_F(ConvertTaskTest, ANameThatCannotBeReservedFailsTheTaskWithTheReason) {
   EXPECT_EQ(qpxtest::ReadFileBytes(dir.File("out")), "a file where the output folder should be");
   EXPECT_EQ(qpxtest::FakeEngineRegistry::Instance().CreatedFakes(), enginesBefore) << "no engine was made";
   EXPECT_EQ(task->progress->load(), 100);
+}
+
+TEST_F(ConvertTaskTest, ASourceThatBecameAPipeFailsWithoutReachingTheEngine) {
+  std::remove(source.c_str());
+  ASSERT_EQ(mkfifo(source.c_str(), 0600), 0);
+  FakeEngineScope scope([&] { return Fake(); });
+  auto task = MakeTask();
+  RunOnWorker(task);  // would block for ever in a read of the pipe
+  ASSERT_EQ(received.size(), 1u);
+  const CImgTaskResult& r = received[0].result;
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.errorText, CImgConvertTask::kNotRegularFileText);
+  const std::vector<Slot> slots = lastFake->Slots();
+  EXPECT_TRUE(std::find(slots.begin(), slots.end(), FakeImgConvert::kLoad) == slots.end()) << "the engine never read it";
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out/photo.jpg")));
 }
 
 TEST_F(ConvertTaskTest, StoppingATaskThatNeverRanReportsOneCancelledResult) {
