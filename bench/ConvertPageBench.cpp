@@ -27,7 +27,7 @@
 #include "shell/CBLLMain.h"
 #include "shell/EntryPoint.h"
 #include "shell/SMsgMain.h"
-#include "shell/ShellBridge.h"
+#include "shell/ShellSystem.h"
 #include "shell/ShellMessages.h"
 #include "win/windows.h"
 
@@ -94,7 +94,6 @@ void Batch(int threads, const std::string& outDir, const std::vector<std::string
   p->quality = 90;
   p->resolution = 100;
   p->threadCount = threads;
-  bll->runSuccessDialog = [] { return 2; };
   const auto start = Clock::now();
   bll->ToggleConversion();
   while (bll->HasAll(CBLLMain::kBatchRun) || bll->List().HasWorkers(2)) {
@@ -121,17 +120,24 @@ int main(int argc, char** argv) {
   const std::string mode = argv[1];
   WinInitGuiEnvironment();
   QApplication qapp(argc, argv);
-  Bridge().createMainWindow = [&](SOUI::SApplication& app) {
-    QTimer::singleShot(800, [&] {
-      HWND main = FindWindowW(kMainWindowClass, kProductDisplayName);
-      if (main) {
-        if (mode == "refresh") Refresh(main, argc > 2 ? std::atoi(argv[2]) : 10000, argc > 3 ? std::atoi(argv[3]) : 200);
-        else Batch(std::atoi(argv[2]), argv[3], std::vector<std::string>(argv + 4, argv + argc));
-      }
-      CBLLMain::Instance()->List().GetListAdapter()->Clear();
-      PostMessageW(main, WM_CLOSE, 0, 0);
-    });
-    return RunMainWindow(app);
+  // The bench's work runs once the main window shows; the success dialog is left unopened.
+  struct BenchSystem : ShellSystem {
+    std::function<void()> work;
+    int RunMainWindow(SOUI::SApplication& app) override {
+      QTimer::singleShot(800, work);
+      return ShellSystem::RunMainWindow(app);
+    }
+    int RunSuccessDialog() override { return 2; }
+  } system;
+  system.work = [&] {
+    HWND main = FindWindowW(kMainWindowClass, kProductDisplayName);
+    if (main) {
+      if (mode == "refresh") Refresh(main, argc > 2 ? std::atoi(argv[2]) : 10000, argc > 3 ? std::atoi(argv[3]) : 200);
+      else Batch(std::atoi(argv[2]), argv[3], std::vector<std::string>(argv + 4, argv + argc));
+    }
+    CBLLMain::Instance()->List().GetListAdapter()->Clear();
+    PostMessageW(main, WM_CLOSE, 0, 0);
   };
+  CBLLMain::SystemGuard guard(system);
   return wWinMain(GetModuleHandleW(nullptr), nullptr, nullptr, SW_SHOWNORMAL);
 }

@@ -12,8 +12,8 @@
 #include "shell/ErrorRow.h"
 #include "shell/OutputFolderCheck.h"
 #include "shell/PartManager.h"
-#include "shell/SDlgSuccess.h"
 #include "shell/ShellMessages.h"
+#include "shell/ShellSystem.h"
 #include "tkm/ImgConvertApi.h"
 #include "uiext/MgrModalDlg.h"
 
@@ -36,7 +36,7 @@ void CBLLMain::SetPageConverting(bool converting) {
 }
 
 bool CBLLMain::CheckBeforeStart(bool warnLowSpace) {
-  IFolderCheckSystem& system = folderCheck ? *folderCheck : RealFolderCheckSystem();
+  IFolderCheckSystem& system = System().FolderCheck();
   bool ok = true;
   if (m_param.outputMode == 2) {
     ok = CheckOutputFolder(m_param.outputDir, warnLowSpace, m_param.productSubfolder, system);
@@ -165,9 +165,7 @@ bool CBLLMain::OnBatchFinished() {
     errors->SetSuccessCount(m_tally.SuccessCount());
     m_list.ShowErrorFiles();
   } else if (m_tally.SuccessCount() > 0) {
-    const int code = runSuccessDialog ? runSuccessDialog()
-                                      : static_cast<int>(SDlgSuccess().DoModal(CMgrModalDlg::Instance().GetTopOwner()));
-    if (code == IDOK) OpenOutputFolder(MainHwnd());
+    if (System().RunSuccessDialog() == IDOK) OpenOutputFolder(MainHwnd());
   }
   m_tally.Reset();
   OnOverMagick();
@@ -178,7 +176,7 @@ bool CBLLMain::OnBatchFinished() {
 void CBLLMain::OpenOutputFolder(HWND owner) {
   std::wstring folder;
   if (m_param.outputMode == 2) {
-    IFolderCheckSystem& system = folderCheck ? *folderCheck : RealFolderCheckSystem();
+    IFolderCheckSystem& system = System().FolderCheck();
     CheckOutputFolder(m_param.outputDir, false, m_param.productSubfolder, system);
     RefreshPage();
     folder = m_param.GetOutputDir(false).c_str();
@@ -189,6 +187,5 @@ void CBLLMain::OpenOutputFolder(HWND owner) {
       folder = FolderOf(m_list.GetListAdapter()->GetAt(0)->path.c_str());
     if (folder.empty()) return;
   }
-  if (openFolder) openFolder(owner, folder);
-  else OpenFolderInExplorer(owner, SStringW(folder.c_str()));
+  System().OpenFolder(owner, folder);
 }

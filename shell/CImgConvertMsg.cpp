@@ -132,12 +132,6 @@ void CImgConvertUI::FindControls() {
 
 void CImgConvertUI::BindList(CIAdapterList* adapter) {
   if (!adapter) return;
-  CBLLMain* bll = CBLLMain::Instance();
-  CIAdapterList::Hooks hooks;
-  hooks.itemAction = [bll](const SStringW& path, int32_t state) { bll->ItemAction(path.c_str(), state); };
-  hooks.confirmRemoveItem = [bll](const SStringW& path) { return bll->ConfirmRemoveItem(path.c_str()); };
-  hooks.attachTip = [bll](SWindow* tip) { bll->AttachTooltip(tip); };
-  adapter->SetHooks(std::move(hooks));
   if (m_list) m_list->SetAdapter(adapter);
 }
 

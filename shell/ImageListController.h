@@ -99,11 +99,6 @@ class ImageListController {
   // The "All Support" pattern of the file picker: "*.ext;" per readable extension, lower case.
   std::wstring AllSupportPattern() const;
 
-  // Seams for tests and tools: how the pickers and the two dialogs run. Defaults: the real
-  // file dialog, and each dialog modal over its owner.
-  std::function<bool(bool folders, std::vector<std::wstring>& chosen)> runPicker;
-  std::function<void(SDlgAnalyProgress& dialog)> runAnalysisDialog;
-  std::function<void(SDlgErrorFile& dialog)> runErrorDialog;
   // The analysis of a list of paths; default the engine's analysis bridge.
   struct Analysis {
     virtual ~Analysis() = default;
@@ -111,10 +106,10 @@ class ImageListController {
     virtual void Collect(std::vector<std::shared_ptr<CIImage>>& items,
                          std::vector<std::pair<int32_t, SOUI::SStringW>>& errors) = 0;
   };
-  std::function<std::unique_ptr<Analysis>(const std::vector<SOUI::SStringW>&)> makeAnalysis;
+  // The real file dialog over the list window, starting in the last input folder.
+  bool ShowPicker(bool folders, std::vector<std::wstring>& chosen);
 
  private:
-  bool ShowPicker(bool folders, std::vector<std::wstring>& chosen);
   void ScanLevel(const std::string& folder, const std::wstring& wideFolder, unsigned long device, int depth,
                  ScanCounts& counts);
   void Count(int result, ScanCounts& counts);

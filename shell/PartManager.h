@@ -4,6 +4,7 @@
 // message receivers.
 
 #include <map>
+#include <memory>
 
 #include "shell/IImgPart.h"
 
@@ -34,6 +35,6 @@ class PartManager {
   SOUI::STabCtrl* m_tabs { nullptr };
   SMsgMain* m_main { nullptr };
   int m_current { 0 };
-  std::map<int, IImgPart*> m_pages;  // owned
+  std::map<int, std::unique_ptr<IImgPart>> m_pages;
   ImgParam* m_param { nullptr };
 };

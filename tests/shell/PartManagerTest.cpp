@@ -10,7 +10,6 @@
 #include "shell/ControlNameTable.h"
 #include "shell/PartManager.h"
 #include "shell/SMsgMain.h"
-#include "shell/ShellBridge.h"
 #include "shell/ShellMessages.h"
 #include "soui/STabCtrl.h"
 #include "uiext/SCtrlPart.h"
@@ -46,13 +45,13 @@ class PartManagerTest : public ShellAppFixture {
  protected:
   void SetUp() override {
     ShellAppFixture::SetUp();
-    m_saved = Bridge();
     m_controller = std::make_unique<shelltest::ScopedController>();
     // The home page's analysis of added files: counted, with nothing to analyse.
-    (*m_controller)->List().runAnalysisDialog = [this](SDlgAnalyProgress&) { ++m_homeFilesAdded; };
-    Bridge().makeConvertPage = [this](SMsgMain* main, SOUI::SCtrlPart* part) -> IImgPart* {
-      m_convert = new RecordingPage(main, part);
-      return m_convert;
+    m_controller->system.analysisDialog = [this](SDlgAnalyProgress&) { ++m_homeFilesAdded; };
+    m_controller->system.convertPage = [this](SMsgMain* main, SOUI::SCtrlPart* part) -> std::unique_ptr<IImgPart> {
+      auto page = std::make_unique<RecordingPage>(main, part);
+      m_convert = page.get();
+      return page;
     };
     SetMapWStr(UsageEventContext(), L"function_module", L"other");
     m_main = std::make_unique<SMsgMain>();
@@ -63,7 +62,6 @@ class PartManagerTest : public ShellAppFixture {
     m_pages.reset();
     m_main.reset();
     m_controller.reset();
-    Bridge() = m_saved;
     ShellAppFixture::TearDown();
   }
   void OfferFilesAdded() {
@@ -74,7 +72,6 @@ class PartManagerTest : public ShellAppFixture {
 
   std::unique_ptr<SMsgMain> m_main;
   std::unique_ptr<PartManager> m_pages;
-  ShellBridge m_saved;
   std::unique_ptr<shelltest::ScopedController> m_controller;
   RecordingPage* m_convert = nullptr;
   int m_homeFilesAdded = 0;
@@ -159,7 +156,7 @@ namespace {
 
 TEST_F(PartManagerTest, TheAddButtonsAndTheDropAreaAskTheControllerForFiles) {
   int files = 0, folders = 0;
-  (*m_controller)->List().runPicker = [&](bool folder, std::vector<std::wstring>&) {
+  m_controller->system.picker = [&](bool folder, std::vector<std::wstring>&) {
     ++(folder ? folders : files);
     return false;  // cancelled
   };

@@ -21,7 +21,6 @@
 #include "shell/SDlgErrorFile.h"
 #include "shell/SDlgSuccess.h"
 #include "shell/SMsgMain.h"
-#include "shell/ShellBridge.h"
 #include "shell/ShellMessages.h"
 #include "win/windows.h"
 #include "tools/shot-harness/ShotHarness.h"
@@ -94,7 +93,7 @@ int main(int argc, char** argv) {
       }
       rows->SetMode(CAdtrError::kModeExport);
       rows->SetSuccessCount(18);
-      list.runErrorDialog = [&](SDlgErrorFile& dialog) {
+      Shots().errorDialog = [&](SDlgErrorFile& dialog, HWND) {
         QTimer::singleShot(900, [&] {
           if (Grab(dialog.GetHwnd(), out)) result = 0;
           dialog.EndDialog(IDOK);

@@ -1,4 +1,5 @@
-// The shell tests need a GUI application (fonts, widgets) on the offscreen platform.
+// The main of the tests that need a GUI application (fonts, images, widgets) on the offscreen
+// platform: the toolkit's, the UI extensions' and the shell's.
 #include <gtest/gtest.h>
 
 #include "support/QtApp.h"
