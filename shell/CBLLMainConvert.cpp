@@ -5,7 +5,8 @@
 #include <set>
 
 #include "conversion/CImgTaskResult.h"
-#include "foundation/AppUtil.h"
+#include "conversion/EngineSetup.h"
+#include "foundation/app/AppUtil.h"
 #include "foundation/FolderTree.h"
 #include "services/UsageEvent.h"
 #include "shell/CBLLMain.h"
@@ -14,7 +15,6 @@
 #include "shell/PartManager.h"
 #include "shell/ShellMessages.h"
 #include "shell/ShellSystem.h"
-#include "tkm/ImgConvertApi.h"
 #include "uiext/MgrModalDlg.h"
 
 using namespace SOUI;
@@ -168,7 +168,7 @@ bool CBLLMain::OnBatchFinished() {
     if (System().RunSuccessDialog() == IDOK) OpenOutputFolder(MainHwnd());
   }
   m_tally.Reset();
-  OnOverMagick();
+  EndEngineBatch();
   CleanEngineTemp();
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include "conversion/CImgTaskResult.h"
 #include "conversion/CTaskPool.h"
+#include "conversion/EngineSetup.h"
 #include "conversion/ImgFormat.h"
 #include "conversion/ImgParam.h"
 #include "foundation/Charset.h"
@@ -23,7 +24,6 @@
 #include "soui/SEvents.h"
 #include "soui/SProgress.h"
 #include "soui/SSliderBar.h"
-#include "tkm/ImgConvertApi.h"
 #include "uiext/SComboBoxEx.h"
 #include "uiext/SComboSearch.h"
 #include "uiext/SCtrlEditEx.h"
@@ -198,7 +198,7 @@ CImgConvertMsg::CImgConvertMsg(SMsgMain* main, SCtrlPart* part) : CImgConvertUI(
   const std::string work = Utf16ToUtf8(ModuleImageFolder());
   const std::string program = ProgramFolderUtf8();
   const std::string log = work + "/Errorlog.txt";
-  OnInitMagick(program.c_str(), work.c_str(), log.c_str());  // a failing engine shows as failed rows
+  StartEngine(program, work, log);  // a failing engine shows as failed rows
   CBLLMain::Instance()->CleanEngineTemp();
 }
 

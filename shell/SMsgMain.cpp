@@ -4,7 +4,7 @@
 #include "shell/CBLLMain.h"
 #include "foundation/WindowHelpers.h"
 #include "shell/ControlNameTable.h"
-#include "foundation/AppUtil.h"
+#include "foundation/app/AppUtil.h"
 #include "shell/PartManager.h"
 #include "shell/ResourceIdTable.h"
 #include "shell/SDlgMoDal.h"

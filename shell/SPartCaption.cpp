@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "foundation/AppUtil.h"
+#include "foundation/app/AppUtil.h"
 #include "services/ProductVersion.h"
 #include "services/SDlgWke.h"
 #include "services/ServicesModule.h"

@@ -2,9 +2,10 @@
 
 #include "conversion/CIBLLAnalyBridge.h"
 #include "conversion/ImgParam.h"
-#include "foundation/AppUtil.h"
+#include "foundation/app/AppUtil.h"
 #include "services/CheckForUpdate.h"
 #include "services/SDlgWke.h"
+#include "services/ServicesControls.h"
 #include "services/ServicesModule.h"
 #include "shell/CImgConvertMsg.h"
 #include "shell/OutputFolderCheck.h"
@@ -50,7 +51,8 @@ class BridgeAnalysis : public ImageListController::Analysis {
 
 void ShellSystem::RegisterControlFactories(SApplication& app) {
   SOUI::RegisterControlFactories(&app);
-  RegisterShellFactories(app);  // adds only what the table did not
+  RegisterServicesControls(&app);
+  RegisterShellFactories(app);  // adds only what the tables did not
 }
 
 int ShellSystem::RunMainWindow(SApplication& app) { return ::RunMainWindow(app); }

@@ -12,8 +12,8 @@
 // transfer's own callbacks carry out. A Stop stays in force until ClearStop (the download
 // manager clears it when it gives the object a new task).
 
-#include "services/CCurlHttpBase.h"
-#include "services/CCurlHttpFileInterface.h"
+#include "net/CCurlHttpBase.h"
+#include "net/CCurlHttpFileInterface.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "foundation/AppUtil.h"
+#include "foundation/app/AppUtil.h"
 
 #include <grp.h>
 #include <unistd.h>

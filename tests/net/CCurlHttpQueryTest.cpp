@@ -1,4 +1,4 @@
-#include "services/CCurlHttpQuery.h"
+#include "net/CCurlHttpQuery.h"
 
 #include "support/HttpTestServer.h"
 #include "support/TempDir.h"

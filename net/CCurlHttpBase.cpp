@@ -1,6 +1,6 @@
-#include "services/CCurlHttpBase.h"
+#include "net/CCurlHttpBase.h"
 
-#include "services/CCurlHttpGlobal.h"
+#include "net/CCurlHttpGlobal.h"
 
 #include "foundation/Charset.h"
 #include "foundation/StringUtil.h"

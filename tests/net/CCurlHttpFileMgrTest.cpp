@@ -1,4 +1,4 @@
-#include "services/CCurlHttpFileMgr.h"
+#include "net/CCurlHttpFileMgr.h"
 
 #include "support/HttpTestServer.h"
 #include "support/TempDir.h"

@@ -1,4 +1,4 @@
-#include "services/CCurlHttpBase.h"
+#include "net/CCurlHttpBase.h"
 
 #include "support/HttpTestServer.h"
 #include "support/TempDir.h"

@@ -1,4 +1,4 @@
-#include "services/CCurlHttpFile.h"
+#include "net/CCurlHttpFile.h"
 
 #include "support/HttpTestServer.h"
 #include "support/TempDir.h"

@@ -1,4 +1,4 @@
-#include "services/CCurlHttpQuery.h"
+#include "net/CCurlHttpQuery.h"
 
 CCurlHttpQuery::CCurlHttpQuery(const char* url, const char* caPath, uint32_t connectTimeoutMs,
                                uint32_t timeoutMs, bool debug)

@@ -1,4 +1,4 @@
-#include "services/CCurlHttpPost.h"
+#include "net/CCurlHttpPost.h"
 
 #include "support/HttpTestServer.h"
 #include "support/TempDir.h"

@@ -1,4 +1,4 @@
-#include "services/CCurlHttpGlobal.h"
+#include "net/CCurlHttpGlobal.h"
 
 #include <curl/curl.h>
 

@@ -1,4 +1,4 @@
-#include "services/CCurlHttpPost.h"
+#include "net/CCurlHttpPost.h"
 
 CCurlHttpPost::CCurlHttpPost(const char* url, const char* caPath, uint32_t connectTimeoutMs,
                              uint32_t timeoutMs, bool debug)

@@ -12,9 +12,9 @@
 // together by the manager; D (listener) is held while the listener runs and may be followed
 // by A or B when the listener adds a task.
 
-#include "services/CCurlHttpFile.h"
-#include "services/CCurlHttpFileInterface.h"
-#include "services/CCurlHttpFileMgrInterface.h"
+#include "net/CCurlHttpFile.h"
+#include "net/CCurlHttpFileInterface.h"
+#include "net/CCurlHttpFileMgrInterface.h"
 
 #include "foundation/ThreadTask.h"
 #include "win/sync.h"

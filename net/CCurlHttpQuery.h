@@ -1,7 +1,7 @@
 #pragma once
 // An HTTP GET. The image view fetches its picture with it.
 
-#include "services/CCurlHttpBase.h"
+#include "net/CCurlHttpBase.h"
 
 class CCurlHttpQuery : public CCurlHttpBase {
  public:

@@ -2,7 +2,7 @@
 // An HTTP POST: the post fields go out unchanged as the request body, with the library's
 // default form content type unless a header says otherwise.
 
-#include "services/CCurlHttpBase.h"
+#include "net/CCurlHttpBase.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "services/CCurlHttpFile.h"
+#include "net/CCurlHttpFile.h"
 
 #include "foundation/Charset.h"
 #include "foundation/DriveUtil.h"
