@@ -4,7 +4,7 @@
 
 #include "conversion/CTaskPool.h"
 #include "conversion/support/FakeImgConvert.h"
-#include "conversion/support/MessageRecorder.h"
+#include "support/MessageRecorder.h"
 #include "support/QtApp.h"
 #include "support/TempDir.h"
 

@@ -3,7 +3,7 @@
 #include "conversion/CConvertTask.h"
 #include "conversion/CleanEngineTempFiles.h"
 #include "conversion/support/FakeImgConvert.h"
-#include "conversion/support/MessageRecorder.h"
+#include "support/MessageRecorder.h"
 #include "support/QtApp.h"
 #include "support/TempDir.h"
 
