@@ -26,6 +26,7 @@
 #include "conversion/ImgFormat.h"
 #include "shell/CBLLMain.h"
 #include "shell/EntryPoint.h"
+#include "shell/PartManager.h"
 #include "shell/SMsgMain.h"
 #include "shell/ShellSystem.h"
 #include "shell/ShellMessages.h"
@@ -48,7 +49,7 @@ void Refresh(HWND main, int rows, int ticks) {
     item->dimensionText = L"4032*3024";
     item->state = i % 5 == 0 ? CIImage::kConverted : CIImage::kQueued;
   }
-  bll->SelectPart(1);
+  bll->SelectPart(kPageConvert);
   for (int i = 0; i < rows; ++i) bll->List().AppendProgress(tasks->GetAt(i)->progress);
   bll->SetRunCounts(rows, rows / 5);
   // Eight "workers" move the progress of the rows as a running batch does.
@@ -84,9 +85,9 @@ void Batch(int threads, const std::string& outDir, const std::vector<std::string
   CBLLMain* bll = CBLLMain::Instance();
   CIAdapterList* tasks = bll->List().GetListAdapter();
   for (const std::string& f : files) tasks->AddItem(SOUI::SStringW(QString::fromStdString(f).toStdWString().c_str()));
-  bll->SelectPart(1);
+  bll->SelectPart(kPageConvert);
   ImgParam* p = bll->GetParam();
-  p->outputMode = 2;
+  p->outputMode = kOutputToFolder;
   p->outputDir = QString::fromStdString(outDir).toStdWString().c_str();
   p->productSubfolder = false;
   p->format = L"JPG";
@@ -96,7 +97,7 @@ void Batch(int threads, const std::string& outDir, const std::vector<std::string
   p->threadCount = threads;
   const auto start = Clock::now();
   bll->ToggleConversion();
-  while (bll->HasAll(CBLLMain::kBatchRun) || bll->List().HasWorkers(2)) {
+  while (bll->HasAll(CBLLMain::kBatchRun) || bll->List().HasWorkers(ImageListController::Pool::Either)) {
     WinPumpMessages();
     Sleep(1);
   }

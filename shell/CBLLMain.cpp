@@ -56,7 +56,7 @@ void CBLLMain::CreateImageTip() {
 
 CBLLMain::~CBLLMain() {
   m_settings.SaveParam();
-  delete m_pages;
+  m_pages.reset();
   if (m_imageTip && m_imageTip->GetHwnd()) ::DestroyWindow(m_imageTip->GetHwnd());
   if (g_controller == this) g_controller = nullptr;
 }
@@ -71,8 +71,8 @@ bool CBLLMain::BuildMainWindow() {
   if (!m_main) m_main = new SMsgMain;  // a toolkit window: it goes with its window
   if (!m_main->GetHwnd() && !m_main->CreateAndShow()) return false;
   CreateImageTip();
-  if (!m_pages) m_pages = new PartManager(m_main, &m_param);
-  m_pages->SelectPart(0);
+  if (!m_pages) m_pages = std::make_unique<PartManager>(m_main, &m_param);
+  m_pages->SelectPart(kPageHome);
   m_list.SetListWindow(MainHwnd());
   RefreshPage();
   return true;
@@ -131,7 +131,7 @@ void CBLLMain::RunAnalysis() {
 }
 
 bool CBLLMain::RequestClose() {
-  if (m_list.HasWorkers(2)) {
+  if (m_list.HasWorkers(ImageListController::Pool::Either)) {
     Add(kCloseRequested);
     PostToMain(UM_SHOW_MASK);
     m_list.CancelAll();
@@ -186,7 +186,7 @@ void CBLLMain::ShowPage(int32_t index) {
 
 void CBLLMain::ShowPageForList() {
   if (IsBusy()) return;
-  ShowPage(m_list.ItemCount() > 0 ? 1 : 0);
+  ShowPage(m_list.ItemCount() > 0 ? kPageConvert : kPageHome);
 }
 
 bool CBLLMain::SelectPart(int32_t index) {

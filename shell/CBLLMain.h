@@ -98,7 +98,7 @@ class CBLLMain : public CStateUtil {
   CIConfigFile& SettingsFile() { return m_settings; }
   SMsgMain* GetMainWindow() const { return m_main; }
   void SetMainWindow(SMsgMain* main) { m_main = main; }
-  PartManager* GetPages() const { return m_pages; }
+  PartManager* GetPages() const { return m_pages.get(); }
   HWND MainHwnd() const;
   int32_t RunTotal() const { return m_runTotal; }
   int32_t RunDone() const { return m_runDone; }
@@ -115,7 +115,7 @@ class CBLLMain : public CStateUtil {
 
   ImageListController m_list;
   CIConfigFile m_settings;
-  PartManager* m_pages { nullptr };  // owned
+  std::unique_ptr<PartManager> m_pages;
   SMsgMain* m_main { nullptr };
   ConvertTally m_tally;
   SOUI::STooltip* m_imageTip { nullptr };  // deletes itself with its window

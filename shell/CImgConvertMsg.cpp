@@ -168,7 +168,7 @@ void CImgConvertUI::RefreshView() {
     Muted m(m_outDir);
     if (m_outDir->GetCount() > 2) m_outDir->DeleteString(0);
     SStringW shown;
-    if (m_param->outputMode != 1) {
+    if (m_param->WritesToFolder()) {
       shown = m_param->GetOutputDir(false);
       m_outDir->InsertItem(0, shown.c_str());
     } else {
@@ -177,7 +177,7 @@ void CImgConvertUI::RefreshView() {
     m_outDir->SetToolTipText(shown.c_str());
     m_outDir->SetCurSel(0);
   }
-  if (m_openDir) m_openDir->SetVisible(m_param->outputMode != 1, TRUE);
+  if (m_openDir) m_openDir->SetVisible(m_param->WritesToFolder(), TRUE);
 }
 
 void CImgConvertUI::RefreshProgress() {
@@ -282,10 +282,9 @@ LRESULT CImgConvertMsg::OnUserMessage(UINT msg, WPARAM wParam, LPARAM) {
       RefreshProgress();
       break;
     case UM_ITEM_CONVERTED: {
-      // Sent by a worker that waits: the record is used and deleted here, and nowhere else.
-      auto* result = reinterpret_cast<CImgTaskResult*>(wParam);
-      bll->OnItemResult(result);
-      delete result;
+      // Sent by a worker that waits: the record is taken here and freed with this scope.
+      const std::unique_ptr<CImgTaskResult> result = TakeTaskResult(wParam);
+      bll->OnItemResult(result.get());
       break;
     }
     case UM_FILES_ADDED:
@@ -411,13 +410,13 @@ BOOL CImgConvertMsg::OnOutputDirChanged(EventArgs*) {
   if (sel < 0) return TRUE;
   const SStringW text = m_outDir->GetLBText(sel);
   if (text == kBesideSource) {
-    m_param->outputMode = 1;
+    m_param->outputMode = kOutputBesideSource;
   } else if (text == kCustomFolder) {
     CBLLMain* bll = CBLLMain::Instance();
     const bool chosen = bll->List().ChooseOutputFolder();
     if (PartManager* pages = PartManager::Current())
       if (IImgPart* page = pages->CurrentPage()) page->RefreshView();
-    if (chosen) m_param->outputMode = 2;
+    if (chosen) m_param->outputMode = kOutputToFolder;
   }
   RefreshView();
   return TRUE;

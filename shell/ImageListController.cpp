@@ -82,8 +82,8 @@ ImageListController::ImageListController() {
   const std::wstring work = ModuleImageFolder() + L"/";
   if (!::PathFileExistsW(work.c_str())) CreateFolderTreeSz(work);
   m_extensions = GetInputExtensionMap();
-  m_errors = new CAdtrError;
-  m_tasks = new CIAdapterList;
+  m_errors.Attach(new CAdtrError);
+  m_tasks.Attach(new CIAdapterList);
 }
 
 ImageListController::~ImageListController() {
@@ -91,8 +91,8 @@ ImageListController::~ImageListController() {
   m_progress.clear();
   m_pending.clear();
   m_queue.StopAll();
-  m_tasks->Release();
-  m_errors->Release();
+  m_tasks = nullptr;
+  m_errors = nullptr;
 }
 
 void ImageListController::SetListWindow(HWND window) {
@@ -107,13 +107,13 @@ void ImageListController::SetParam(ImgParam* param) {
   m_queue.SetParam(param);
 }
 
-bool ImageListController::HasWorkers(int kind) const {
-  switch (kind) {
-    case 0: return m_queue.IsConvertBusy();
-    case 1: return m_queue.IsAnalyseBusy();
-    case 2: return m_queue.IsConvertBusy() || m_queue.IsAnalyseBusy();
-    default: return false;
+bool ImageListController::HasWorkers(Pool pool) const {
+  switch (pool) {
+    case Pool::Convert: return m_queue.IsConvertBusy();
+    case Pool::Analyse: return m_queue.IsAnalyseBusy();
+    case Pool::Either: return m_queue.IsConvertBusy() || m_queue.IsAnalyseBusy();
   }
+  return false;
 }
 
 int ImageListController::AddFile(const std::wstring& path) {

@@ -52,8 +52,9 @@ class ImageListController {
   CAdtrError* GetErrorList() const { return m_errors; }
   CImgTaskQueue& TaskQueue() { return m_queue; }
   int64_t ItemCount() const { return static_cast<int64_t>(m_tasks->Items().GetSize()); }
-  // 0 conversion pool, 1 analysis pool, 2 either.
-  bool HasWorkers(int kind) const;
+  // Which pool's workers HasWorkers asks about.
+  enum class Pool { Convert, Analyse, Either };
+  bool HasWorkers(Pool pool) const;
 
   // 0 accepted (pending), -1 unsupported, -2 already listed; refused paths become error rows.
   int AddFile(const std::wstring& path);
@@ -116,10 +117,10 @@ class ImageListController {
   bool Queue(const std::shared_ptr<CIImage>& item);
 
   std::map<SOUI::SStringW, SOUI::SStringW> m_extensions;
-  CAdtrError* m_errors { nullptr };  // owned reference
+  SOUI::SAutoRefPtr<CAdtrError> m_errors;
   HWND m_listWindow { nullptr };
   CImgTaskQueue m_queue;
-  CIAdapterList* m_tasks { nullptr };  // owned reference
+  SOUI::SAutoRefPtr<CIAdapterList> m_tasks;
   std::vector<std::wstring> m_pending;
   std::list<std::shared_ptr<std::atomic<int32_t>>> m_progress;
   ImgParam* m_param { nullptr };

@@ -19,9 +19,9 @@ PartManager::PartManager(SMsgMain* main, ImgParam* param) : m_main(main), m_para
   if (m_main) {
     m_tabs = m_main->FindChildByName2<STabCtrl>(ctrl_name::tab_home);
     SCtrlPart* home = m_main->FindChildByName2<SCtrlPart>(ctrl_name::part_home);
-    m_pages[0] = std::make_unique<CImgHomeMsg>(m_main, home);
+    m_pages[kPageHome] = std::make_unique<CImgHomeMsg>(m_main, home);
     SCtrlPart* convert = m_main->FindChildByName2<SCtrlPart>(ctrl_name::part_image_convert);
-    if (std::unique_ptr<IImgPart> page = CBLLMain::System().MakeConvertPage(m_main, convert)) m_pages[1] = std::move(page);
+    if (std::unique_ptr<IImgPart> page = CBLLMain::System().MakeConvertPage(m_main, convert)) m_pages[kPageConvert] = std::move(page);
   }
   SetMapWStr(UsageEventContext(), L"function_module", L"picture_transfer");
   g_current = this;
@@ -30,7 +30,7 @@ PartManager::PartManager(SMsgMain* main, ImgParam* param) : m_main(main), m_para
 PartManager::~PartManager() {
   if (g_current == this) g_current = nullptr;
   // Home first, then the conversion page.
-  for (int index : {0, 1}) m_pages.erase(index);
+  for (int index : {kPageHome, kPageConvert}) m_pages.erase(index);
 }
 
 PartManager* PartManager::Current() { return g_current; }

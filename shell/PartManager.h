@@ -13,6 +13,9 @@ class STabCtrl;
 }
 class SMsgMain;
 
+// The pages' indexes in the main window's tab control.
+enum PageIndex : int { kPageHome = 0, kPageConvert = 1 };
+
 class PartManager {
  public:
   PartManager(SMsgMain* main, ImgParam* param);

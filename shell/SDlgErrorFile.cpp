@@ -54,7 +54,7 @@ BOOL SDlgErrorFile::_HandleEvent(EventArgs* evt) {
       return TRUE;
     }
     if (evt->nameFrom == L"btn_close") {
-      EndDialog(8);
+      EndDialog(IDCLOSE);
       return TRUE;
     }
     if (evt->nameFrom == L"btn_service") {

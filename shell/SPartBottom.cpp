@@ -12,6 +12,7 @@
 #include "shell/OpenUrl.h"
 #include "shell/ShellSystem.h"
 #include "shell/SMsgMain.h"
+#include "shell/ShellMessages.h"
 #include "soui/SApplication.h"
 #include "uiext/ThemeStyle.h"
 
@@ -179,7 +180,7 @@ bool SPartBottom::OnCustomerClick() {
 }
 
 bool SPartBottom::OnUpdateClick() {
-  if (m_main && m_main->GetHwnd()) ::PostMessageW(m_main->GetHwnd(), WM_COMMAND, MAKEWPARAM(4, 0), 0);
+  if (m_main && m_main->GetHwnd()) ::PostMessageW(m_main->GetHwnd(), WM_COMMAND, MAKEWPARAM(kMenuCheckUpdate, 0), 0);
   return true;
 }
 

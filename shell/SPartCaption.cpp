@@ -117,20 +117,20 @@ BOOL SPartCaption::ShowMainMenu(EventArgs* evt) {
 void SPartCaption::OnCommand(WORD notifyCode, WORD id, LPARAM) {
   if (notifyCode != 0) return;
   switch (id) {
-    case 1: {
+    case kMenuHelp: {
       ServicesModule& services = ServicesModule::Instance();
       IServerConfig* config = services.Config();
       const std::wstring fromServer = config ? Copy(config->GetValue(L"jcurl")) : std::wstring();
       OpenUrlOrDefault(nullptr, HelpAddress(fromServer, services.Settings().productSiteUrl), std::wstring());
       break;
     }
-    case 2: CBLLMain::System().OpenServicePage(L"pc_menu"); break;
-    case 3: ShowFeedback(); break;
-    case 4:
+    case kMenuServicePage: CBLLMain::System().OpenServicePage(L"pc_menu"); break;
+    case kMenuFeedback: ShowFeedback(); break;
+    case kMenuCheckUpdate:
       if (m_updateCheckEnabled) RunUpdateCheck(true);
       break;
-    case 6: CBLLMain::System().RunWebDialog(kWebDialogAbout, CMgrModalDlg::Instance().GetTopOwner()); break;
-    default: break;  // 7: the main window opens the settings
+    case kMenuAbout: CBLLMain::System().RunWebDialog(kWebDialogAbout, CMgrModalDlg::Instance().GetTopOwner()); break;
+    default: break;  // IDC_OPEN_SETTINGS: the main window opens the settings
   }
 }
 

@@ -71,7 +71,7 @@ class ConvertBatchTest : public ConvertWindowFixture {
     setenv("PATH", (m_work.File("bin") + ":" + m_savedPath).c_str(), 1);
     m_controller->system.folderCheck = &m_check;
     ImgParam& p = *Bll()->GetParam();
-    p.outputMode = 2;
+    p.outputMode = kOutputToFolder;
     p.outputDir = qpxtest::Widen(m_dir.File("out")).c_str();
     p.productSubfolder = false;
     p.resolution = 50;
@@ -103,7 +103,7 @@ class ConvertBatchTest : public ConvertWindowFixture {
   bool Converting() { return Bll()->HasAll(CBLLMain::kBatchRun) || Bll()->HasAll(CBLLMain::kSingleRun); }
   bool RunBatch() {
     Bll()->ToggleConversion();
-    return PumpUntil([this] { return !Converting() && !Bll()->List().HasWorkers(2); }, std::chrono::seconds(240));
+    return PumpUntil([this] { return !Converting() && !Bll()->List().HasWorkers(ImageListController::Pool::Either); }, std::chrono::seconds(240));
   }
   // The real success dialog, its button pressed once it shows.
   void PressSuccessButton() {
@@ -195,7 +195,7 @@ TEST_F(ConvertBatchTest, StoppingMidBatchLeavesOnlyWholeFiles) {
   ASSERT_TRUE(PumpUntil([this] { return Bll()->RunDone() >= 1; }, std::chrono::seconds(120)));
   Bll()->ToggleConversion();  // stop
   EXPECT_TRUE(Bll()->List().GetListAdapter()->IsCancelling());
-  ASSERT_TRUE(PumpUntil([this] { return !Converting() && !Bll()->List().HasWorkers(2); }, std::chrono::seconds(120)));
+  ASSERT_TRUE(PumpUntil([this] { return !Converting() && !Bll()->List().HasWorkers(ImageListController::Pool::Either); }, std::chrono::seconds(120)));
   EXPECT_FALSE(Bll()->List().GetListAdapter()->IsCancelling());
   EXPECT_EQ(Ctrl(L"btn_batch_start ")->GetWindowText(), SStringW(L"开始转换"));
 
@@ -233,11 +233,11 @@ TEST_F(ConvertBatchTest, ClosingWhileConvertingWaitsForTheWorkersThenClosesOnce)
   m_controller->system.askClose = [&] { return ++closeQuestions, 2; };  // the window stays for the test
   SetFormat(L"JPG");
   Bll()->ToggleConversion();
-  ASSERT_TRUE(Bll()->List().HasWorkers(2));
+  ASSERT_TRUE(Bll()->List().HasWorkers(ImageListController::Pool::Either));
   EXPECT_FALSE(Bll()->RequestClose());
   EXPECT_TRUE(Bll()->HasAll(CBLLMain::kCloseRequested));
   EXPECT_TRUE(Bll()->List().GetListAdapter()->IsCancelling());
-  ASSERT_TRUE(PumpUntil([&] { return closeQuestions > 0 && !Bll()->List().HasWorkers(2); }, std::chrono::seconds(120)));
+  ASSERT_TRUE(PumpUntil([&] { return closeQuestions > 0 && !Bll()->List().HasWorkers(ImageListController::Pool::Either); }, std::chrono::seconds(120)));
   EXPECT_FALSE(Bll()->HasAll(CBLLMain::kCloseRequested));
   EXPECT_EQ(closeQuestions, 1);  // the window was asked to close once, after the workers left
   EXPECT_EQ(m_successDialogs, 0);
@@ -248,7 +248,7 @@ TEST_F(ConvertBatchTest, ABatchThatQueuesNothingEndsAtOnce) {
   Bll()->List().GetListAdapter()->GetAt(0)->state = CIImage::kCancelling;
   Bll()->ToggleConversion();
   EXPECT_FALSE(Converting());
-  EXPECT_FALSE(Bll()->List().HasWorkers(2));
+  EXPECT_FALSE(Bll()->List().HasWorkers(ImageListController::Pool::Either));
   EXPECT_EQ(Ctrl(L"btn_batch_start ")->GetWindowText(), SStringW(L"开始转换"));
   EXPECT_FALSE(Bll()->IsBusy());
   // An idle message after the end shows nothing and ends nothing twice.

@@ -56,7 +56,7 @@ TEST_F(CBLLMainTest, EveryGuardedOperationIsRefusedWithTheBusyMessageWhileAConve
       {"drop", [](CBLLMain& c) { return c.AddDroppedPaths({L"/p/a.heic"}); }},
       {"remove all", [](CBLLMain& c) { return c.ConfirmRemoveAll(); }},
       {"remove one", [](CBLLMain& c) { return c.ConfirmRemoveItem(L"/p/a.heic"); }},
-      {"page", [](CBLLMain& c) { return c.SelectPart(0); }},
+      {"page", [](CBLLMain& c) { return c.SelectPart(kPageHome); }},
   };
   for (const auto& s : states) {
     Controller().Set(s.state);
@@ -81,7 +81,7 @@ TEST_F(CBLLMainTest, SettingsGoToTheIniFileAndComeBack) {
   param->quality = 55;
   param->resolution = 150;
   param->dpi = 300;
-  param->outputMode = 1;
+  param->outputMode = kOutputBesideSource;
   param->outputDir = L"/tmp/out folder/结果";
   param->inputDir = L"/home/u/Pictures/";
   param->threadCount = 3;

@@ -87,17 +87,17 @@ TEST_F(PartManagerTest, ConstructionRegistersNoPageAndNamesTheFunctionModule) {
 }
 
 TEST_F(PartManagerTest, OnlyTheCurrentPageReceivesTheWindowsMessages) {
-  m_pages->SelectPart(0);
+  m_pages->SelectPart(kPageHome);
   OfferFilesAdded();
   EXPECT_EQ(m_homeFilesAdded, 1);
   EXPECT_EQ(m_convert->filesAdded, 0);
 
   // Selecting the current page again keeps exactly one registration.
-  m_pages->SelectPart(0);
+  m_pages->SelectPart(kPageHome);
   OfferFilesAdded();
   EXPECT_EQ(m_homeFilesAdded, 2);
 
-  m_pages->SelectPart(1);
+  m_pages->SelectPart(kPageConvert);
   EXPECT_EQ(m_pages->CurrentIndex(), 1);
   EXPECT_EQ(CurrentTab(), 1);
   EXPECT_EQ(m_convert->inits, 1);
@@ -106,7 +106,7 @@ TEST_F(PartManagerTest, OnlyTheCurrentPageReceivesTheWindowsMessages) {
   EXPECT_EQ(m_homeFilesAdded, 2);
   EXPECT_EQ(m_convert->filesAdded, 1);
 
-  m_pages->SelectPart(0);
+  m_pages->SelectPart(kPageHome);
   EXPECT_EQ(CurrentTab(), 0);
   OfferFilesAdded();
   EXPECT_EQ(m_homeFilesAdded, 3);
@@ -114,7 +114,7 @@ TEST_F(PartManagerTest, OnlyTheCurrentPageReceivesTheWindowsMessages) {
 }
 
 TEST_F(PartManagerTest, AnUnknownIndexDropsTheCurrentPageAndChangesNothingElse) {
-  m_pages->SelectPart(0);
+  m_pages->SelectPart(kPageHome);
   m_pages->SelectPart(7);
   EXPECT_EQ(m_pages->CurrentIndex(), 0);
   EXPECT_EQ(CurrentTab(), 0);
@@ -123,8 +123,8 @@ TEST_F(PartManagerTest, AnUnknownIndexDropsTheCurrentPageAndChangesNothingElse) 
 }
 
 TEST_F(PartManagerTest, TheHomePageSetsItselfUpOnceAndTakesDropsOnItsDropArea) {
-  m_pages->SelectPart(0);
-  m_pages->SelectPart(0);
+  m_pages->SelectPart(kPageHome);
+  m_pages->SelectPart(kPageHome);
   auto* home = dynamic_cast<CImgHomeMsg*>(m_pages->Page(0));
   ASSERT_NE(home, nullptr);
   EXPECT_TRUE(home->IsInitialised());
@@ -133,7 +133,7 @@ TEST_F(PartManagerTest, TheHomePageSetsItselfUpOnceAndTakesDropsOnItsDropArea) {
 }
 
 TEST_F(PartManagerTest, HomeDropsAddNothingWhileBusy) {
-  m_pages->SelectPart(0);
+  m_pages->SelectPart(kPageHome);
   auto* home = dynamic_cast<CImgHomeMsg*>(m_pages->Page(0));
   ASSERT_NE(home, nullptr);
   const wchar_t* paths[] = {L"/data/one.heic", L"/data/two.png"};
@@ -160,7 +160,7 @@ TEST_F(PartManagerTest, TheAddButtonsAndTheDropAreaAskTheControllerForFiles) {
     ++(folder ? folders : files);
     return false;  // cancelled
   };
-  m_pages->SelectPart(0);
+  m_pages->SelectPart(kPageHome);
   struct Case {
     const wchar_t* name;
     int files;

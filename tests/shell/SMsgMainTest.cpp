@@ -58,7 +58,7 @@ class SMsgMainTest : public ShellAppFixture {
   }
   void TearDown() override {
     m_release->store(true);
-    for (int i = 0; i < 2000 && (*m_controller)->List().HasWorkers(2); ++i)
+    for (int i = 0; i < 2000 && (*m_controller)->List().HasWorkers(ImageListController::Pool::Either); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     (*m_controller)->SetMainWindow(nullptr);
     m_controller.reset();

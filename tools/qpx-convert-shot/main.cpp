@@ -115,10 +115,10 @@ int main(int argc, char** argv) {
       item->errorText = r.error;
     }
     ImgParam* p = bll->GetParam();
-    p->outputMode = 2;
+    p->outputMode = kOutputToFolder;
     p->outputDir = L"/home/user/Pictures/converted";
     p->format = L"JPG";
-    bll->SelectPart(1);  // a new run: its progress list starts empty
+    bll->SelectPart(kPageConvert);  // a new run: its progress list starts empty
     for (int i = 0; i < tasks->GetCount(); ++i) bll->List().AppendProgress(tasks->GetAt(i)->progress);
     bll->SetRunCounts(5, 2);
     if (IImgPart* page = bll->GetPages()->CurrentPage()) page->SetConverting(true);
