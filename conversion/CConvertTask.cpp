@@ -10,26 +10,23 @@ bool CConvertTask::BuildOutputPath(std::wstring* failure) {
   return BeginOutput(param, sourcePath.c_str(), true, m_output, failure);
 }
 
-void CConvertTask::Report(CImgTaskResult* result) {
-  if (m_reported.exchange(true)) {
-    delete result;
-    return;
-  }
-  DeliverTaskResult(owner, UM_ITEM_CONVERTED, result, 0);
+void CConvertTask::Report(std::unique_ptr<CImgTaskResult> result) {
+  if (m_reported.exchange(true)) return;  // the other one reported: this record goes
+  DeliverTaskResult(owner, UM_ITEM_CONVERTED, std::move(result), 0);
 }
 
 bool CConvertTask::Run() {
   // Set first, so a Stop from now on leaves the report to this run.
   started.store(true);
-  auto* result = new CImgTaskResult();
+  auto result = std::make_unique<CImgTaskResult>();
   result->path = sourcePath;
   result->status = kImgConvertFailed;
   try {
     // No temporary file, no conversion: the reason is the item's error.
     if (!cancel->load() && !sourcePath.empty() && BuildOutputPath(&result->errorText)) {
       result->outputPath = m_output.temp;
-      Convert(result);
-      if (result->status == kImgConverted && !result->cancelled) Place(result);
+      Convert(result.get());
+      if (result->status == kImgConverted && !result->cancelled) Place(result.get());
       else DropOutput(m_output);
     } else {
       result->cancelled = cancel->load() ? 1 : 0;
@@ -46,7 +43,7 @@ bool CConvertTask::Run() {
     DropOutput(m_output);
     CompleteProgress();
   }
-  Report(result);
+  Report(std::move(result));
   return true;
 }
 
@@ -65,9 +62,9 @@ void CConvertTask::Place(CImgTaskResult* result) {
 bool CConvertTask::Stop() {
   Cancel();
   if (started.load()) return true;  // the running conversion reports for itself
-  auto* result = new CImgTaskResult();
+  auto result = std::make_unique<CImgTaskResult>();
   result->path = sourcePath;
   result->cancelled = 1;
-  Report(result);
+  Report(std::move(result));
   return true;
 }

@@ -25,7 +25,7 @@ class CConvertTask : public CImgConvertTask, public ITask {
 
  private:
   // Exactly one result leaves a task, whatever the interleaving of Run and Stop.
-  void Report(CImgTaskResult* result);
+  void Report(std::unique_ptr<CImgTaskResult> result);
   // Moves the finished temporary output under its final name; a failure fails the result.
   void Place(CImgTaskResult* result);
   std::atomic<bool> m_reported { false };

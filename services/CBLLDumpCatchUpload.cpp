@@ -5,7 +5,7 @@
 #include "foundation/ThreadStart.h"
 #include "foundation/UrlCoding.h"
 #include "services/CCatchHelperDll.h"
-#include "services/CCurlHttpPost.h"
+#include "net/CCurlHttpPost.h"
 #include "services/ServicesModule.h"
 
 #include <sys/stat.h>

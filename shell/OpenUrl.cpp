@@ -2,15 +2,8 @@
 
 #include "services/ServicesModule.h"
 #include "services/WebAddress.h"
-
-namespace {
-
-std::function<bool(HWND, const std::wstring&)>& Opener() {
-  static std::function<bool(HWND, const std::wstring&)> opener;
-  return opener;
-}
-
-}  // namespace
+#include "shell/CBLLMain.h"
+#include "shell/ShellSystem.h"
 
 bool OpenUrlOrDefault(HWND parent, const std::wstring& address, const std::wstring& defaultAddress) {
   const std::wstring& chosen = address.empty() ? defaultAddress : address;
@@ -18,9 +11,7 @@ bool OpenUrlOrDefault(HWND parent, const std::wstring& address, const std::wstri
     ::OutputDebugStringW((L"refused to open a non-web address: " + chosen + L"\n").c_str());
     return false;
   }
-  if (Opener()) return Opener()(parent, chosen);
-  HINSTANCE result = ::ShellExecuteW(parent, L"open", chosen.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-  return reinterpret_cast<INT_PTR>(result) > 32;
+  return CBLLMain::System().OpenAddress(parent, chosen);
 }
 
 bool OpenProductSite(HWND parent) {
@@ -30,5 +21,3 @@ bool OpenProductSite(HWND parent) {
     if (const wchar_t* fromServer = config->GetProductSiteUrl()) address = fromServer;
   return OpenUrlOrDefault(parent, address, services.Settings().productSiteUrl);
 }
-
-void SetUrlOpenerForTests(std::function<bool(HWND, const std::wstring&)> opener) { Opener() = std::move(opener); }

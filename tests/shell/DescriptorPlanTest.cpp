@@ -67,8 +67,8 @@ int FreeDescriptors() {
 
 // Lowers the hard limit, makes `files` names of one small PNG in folders of 2,500 and adds
 // them to the controller's list through the folder scan and the real analysis.
-void ListManyFiles(CBLLMain* controller, rlim_t hardLimit, int files, const qpxtest::TempDir& work,
-                   const qpxtest::TempDir& dir, int& errorDialogs) {
+void ListManyFiles(shelltest::ScopedController& controller, rlim_t hardLimit, int files,
+                   const qpxtest::TempDir& work, const qpxtest::TempDir& dir, int& errorDialogs) {
   const rlimit limit {hardLimit, hardLimit};
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
   _setmaxstdio(8192);  // as the program's start-up does: it reaches the hard limit only
@@ -89,11 +89,10 @@ void ListManyFiles(CBLLMain* controller, rlim_t hardLimit, int files, const qpxt
   }
 
   ImageListController& list = controller->List();
-  list.makeAnalysis = [](const std::vector<SOUI::SStringW>& paths) -> std::unique_ptr<ImageListController::Analysis> {
-    return std::make_unique<WaitingAnalysis>(paths);
-  };
-  list.runAnalysisDialog = [](SDlgAnalyProgress&) {};
-  list.runErrorDialog = [&errorDialogs](SDlgErrorFile&) { ++errorDialogs; };
+  controller.system.analysis = [](const std::vector<SOUI::SStringW>& paths)
+      -> std::unique_ptr<ImageListController::Analysis> { return std::make_unique<WaitingAnalysis>(paths); };
+  controller.system.analysisDialog = [](SDlgAnalyProgress&) {};
+  controller.system.errorDialog = [&errorDialogs](SDlgErrorFile&) { ++errorDialogs; };
   ScanCounts counts;
   list.AddDroppedPaths({qpxtest::Widen(dir.File("photos"))}, &counts);
   ASSERT_EQ(counts.accepted, files);
@@ -133,7 +132,7 @@ TEST_F(DescriptorPlanTest, ChildListsEveryFileAndKeepsTheReserveFree) {
   qpxtest::TempDir work, dir;
   shelltest::ScopedController controller;
   int errorDialogs = 0;
-  ListManyFiles(controller.controller.get(), 4096, 25000, work, dir, errorDialogs);
+  ListManyFiles(controller, 4096, 25000, work, dir, errorDialogs);
 }
 
 TEST_F(DescriptorPlanConvertTest, ChildConvertsEveryFilePastThePlan) {
@@ -141,7 +140,7 @@ TEST_F(DescriptorPlanConvertTest, ChildConvertsEveryFilePastThePlan) {
   qpxtest::TempDir work, dir;
   constexpr int kFiles = 700;
   int errorDialogs = 0;
-  ListManyFiles(Bll(), 512, kFiles, work, dir, errorDialogs);
+  ListManyFiles(*m_controller, 512, kFiles, work, dir, errorDialogs);
   ImgParam& p = *Bll()->GetParam();
   p.outputMode = 2;
   p.outputDir = qpxtest::Widen(dir.File("out")).c_str();
@@ -150,13 +149,13 @@ TEST_F(DescriptorPlanConvertTest, ChildConvertsEveryFilePastThePlan) {
   p.format = L"JPG";
   p.formatId = GetOutputFormatList()[IndexOfOutputFormat(L"JPG")].id;
   fs::create_directories(dir.File("out"));
-  Bll()->runSuccessDialog = [] { return 0; };
+  m_controller->system.successDialog = [] { return 0; };
   Bll()->SelectPart(1);
   Bll()->ToggleConversion();
   ASSERT_TRUE(shelltest::PumpUntil(
       [this] {
         return !Bll()->HasAll(CBLLMain::kBatchRun) && !Bll()->HasAll(CBLLMain::kSingleRun) &&
-               !Bll()->List().HasWorkers(2);
+               !Bll()->List().HasWorkers(ImageListController::Pool::Either);
       },
       std::chrono::seconds(240)));
   int written = 0;
