@@ -126,7 +126,11 @@ bool LibheifDecodes(uint32_t type) {
 
 bool Prepare(const std::string& file, PreparedFile& out, std::string& error) {
   heif::Container container;
-  if (!heif::ParseContainer(file, container, error) || !heif::CheckItemGraph(file, container, LibheifDecodes, error)) {
+  heif::GraphLimits limits;
+  // A derived image may decode at most what ImageMagick could hold as one image.
+  limits.maxPixels = MagickCore::GetMagickResourceLimit(MagickCore::AreaResource);
+  if (!heif::ParseContainer(file, container, error) ||
+      !heif::CheckItemGraph(file, container, LibheifDecodes, limits, error)) {
     error = "HEIF: 文件结构无效 (" + error + ")";
     return false;
   }

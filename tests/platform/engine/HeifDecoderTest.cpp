@@ -485,6 +485,56 @@ TEST(HeifDecoderTest, DamagedItemGraphFailsWithATextInsteadOfAborting) {
   }
 }
 
+// libheif 1.15 reads past a buffer for an overlay image left of its canvas, and recurses (and
+// re-decodes) along derivation chains until its stack runs out; the engine refuses those files,
+// while what stays in bounds still converts.
+TEST(HeifDecoderTest, DerivedImagesPastTheLimitsFailWithATextOthersConvert) {
+  const HeifItem red = enginetest::TileItem(1, enginetest::EncodeTile(enginetest::Flat(64, 64, {255, 0, 0, 255})), true);
+  HeifFile leftOfCanvas;
+  leftOfCanvas.items = {red, HeifItem {2, "iovl", enginetest::OverlayData(200, 200, {{-1, 0}}),
+                                       {{enginetest::IspeBox(200, 200), false}}, false}};
+  leftOfCanvas.references = {{"dimg", 2, {1}}};
+  leftOfCanvas.primary = 2;
+  HeifFile pastTheRightEdge = OverlayOfTwoTiles();
+  pastTheRightEdge.items[2].data = enginetest::OverlayData(100, 64, {{0, 0}, {64, 0}});
+  pastTheRightEdge.items[2].properties = {{enginetest::IspeBox(100, 64), false}};
+  struct Case {
+    const char* name;
+    HeifFile file;
+    const char* refusal;  // nullptr: converts
+    size_t width, height;
+    Colour shown[4];
+  };
+  const Case kCases[] = {
+      {"OverlayTileLeftOfTheCanvas", leftOfCanvas, "outside its canvas", 0, 0, {}},
+      {"IdenChainOfTwelve", enginetest::DerivationChain(red, 64, 64, "iden", 12, false), "levels", 0, 0, {}},
+      {"GridChainOfHundred", enginetest::DerivationChain(red, 64, 64, "grid", 100, true), "levels", 0, 0, {}},
+      {"IdenChainOfEight", enginetest::DerivationChain(red, 64, 64, "iden", 8, false), nullptr, 64, 64,
+       {kRed, kRed, kRed, kRed}},
+      {"OverlayTilePastTheRightEdge", pastTheRightEdge, nullptr, 100, 64, {kRed, kGreen, kRed, kGreen}},
+  };
+  qpxtest::TempDir dir;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string heic = dir.Write(std::string(c.name) + ".heic", BuildHeif(c.file));
+    if (c.refusal) {
+      const ChildOutcome outcome = ProbeAndLoadInChild(heic);
+      ASSERT_EQ(outcome.status, 0);
+      EXPECT_TRUE(outcome.probeFailed);
+      EXPECT_FALSE(outcome.loaded);
+      EXPECT_EQ(outcome.loadError.rfind("Err:HEIF: 文件结构无效", 0), 0u) << outcome.loadError;
+      EXPECT_NE(outcome.loadError.find(c.refusal), std::string::npos) << outcome.loadError;
+      continue;
+    }
+    const std::string out = dir.File(std::string(c.name) + ".png");
+    auto engine = NewEngine();
+    ASSERT_TRUE(engine->LoadImage(heic.c_str())) << engine->GetLastErrorText();
+    ASSERT_TRUE(engine->SetOutputFormat("PNG"));
+    ASSERT_TRUE(engine->SaveImage(out.c_str())) << engine->GetLastErrorText();
+    ExpectQuadrants(out, c.width, c.height, c.shown);
+  }
+}
+
 // libheif answers "maybe" for files whose major brand is mif1 or msf1 (most phone photos);
 // every file naming a HEIF brand must still reach the engine's own checks and repairs, never
 // ImageMagick's HEIC coder.
