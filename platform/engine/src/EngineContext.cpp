@@ -91,16 +91,20 @@ std::string UtcNow() {
 }  // namespace
 
 bool InitEngine(const EngineFolders& folders) {
-  std::lock_guard lock(g_stateLock);
-  g_folders = folders;
-  try {
-    InitMagickLocked(folders.programDir);
-    ApplyTemporaryPath(folders.workDir);
-  } catch (const std::exception& e) {
-    AppendErrorLog("OnInitMagick", folders.programDir, e.what());
-    return false;
+  std::string failure;
+  {
+    std::lock_guard lock(g_stateLock);
+    g_folders = folders;
+    try {
+      InitMagickLocked(folders.programDir);
+      ApplyTemporaryPath(folders.workDir);
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
   }
-  return true;
+  if (failure.empty()) return true;
+  AppendErrorLog("OnInitMagick", folders.programDir, failure);  // takes the state lock itself
+  return false;
 }
 
 void EnsureEngineInitialised() {
@@ -118,7 +122,7 @@ EngineFolders CurrentFolders() {
   return g_folders;
 }
 
-void AppendErrorLog(const std::string& operation, const std::string& path, const std::string& text) {
+void AppendErrorLog(const std::string& operation, const std::string& path, const std::string& text) noexcept try {
   const std::string logPath = CurrentFolders().errorLogPath;
   if (logPath.empty()) return;
   const std::string line = UtcNow() + "\t" + OneLine(operation) + "\t" + OneLine(path) + "\t" +
@@ -133,6 +137,8 @@ void AppendErrorLog(const std::string& operation, const std::string& path, const
   if (!file) return;  // a log we cannot write must not turn into a conversion failure
   fwrite(line.data(), 1, line.size(), file);
   fclose(file);
+} catch (...) {
+  // No memory for the line: the failure itself still reaches the caller, only its log line is lost.
 }
 
 }  // namespace tkm

@@ -327,11 +327,16 @@ bool DecodeHeif(std::string& file, HeifPicture& picture, bool keepPlanes, const 
       options->progress_user_data = &bridge;
       options->start_progress = [](heif_progress_step, int max, void* user) {
         auto* b = static_cast<ProgressBridge*>(user);
-      if (std::this_thread::get_id() == b->owner) b->max = max;
+        if (std::this_thread::get_id() == b->owner) b->max = max;
       };
       options->on_progress = [](heif_progress_step, int done, void* user) {
         auto* b = static_cast<ProgressBridge*>(user);
-        if (b->max > 0 && std::this_thread::get_id() == b->owner) (*b->fn)(done, b->max);
+        if (b->max <= 0 || std::this_thread::get_id() != b->owner) return;
+        try {
+          (*b->fn)(done, b->max);
+        } catch (...) {
+          // Nothing may unwind through libheif's frames; only this report is lost.
+        }
       };
     }
     heif_image* raw = nullptr;

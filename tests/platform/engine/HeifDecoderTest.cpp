@@ -574,3 +574,41 @@ TEST(HeifDecoderTest, EveryFileNamingAHeifBrandTakesTheEnginesPath) {
 }
 
 }  // namespace
+
+namespace {
+
+// A HEIC whose colour profile box holds only zeros: ImageMagick throws when the profile reaches
+// an image, which for a picture kept in the decoder's planes happens only in the operation that
+// needs pixels. Each must fail with a text instead of throwing out of the engine.
+TEST(HeifDecoderTest, ZeroedColourProfileFailsWithATextInsteadOfThrowing) {
+  HeifFile file = enginetest::LayOutHeic({Quadrants(64, 64)}, HeicLayout {});
+  const std::string colr = "colrprof" + std::string(132, '\0');
+  file.items[0].properties.push_back({Be32(static_cast<uint32_t>(4 + colr.size())) + colr, false});
+  qpxtest::TempDir dir;
+  const std::string heic = dir.Write("zero-icc.heic", BuildHeif(file));
+  const std::string png = dir.File("out.png");
+  struct Case {
+    const char* name;
+    std::function<bool(IImgConvert&)> operation;
+  };
+  const Case kCases[] = {
+      {"Resize", [](IImgConvert& e) { return e.ResizeImage(32, 32); }},
+      {"SaveAsPng", [&](IImgConvert& e) { return e.SetOutputFormat("PNG") && e.SaveImage(png.c_str()); }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto engine = NewEngine();
+    bool ok = false;
+    try {
+      ok = engine->LoadImage(heic.c_str()) && c.operation(*engine);
+    } catch (...) {
+      ADD_FAILURE() << "an exception left the engine";
+      continue;
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(std::string(engine->GetLastErrorText()).rfind("Err:", 0), 0u) << engine->GetLastErrorText();
+    EXPECT_FALSE(qpxtest::FileExists(png));
+  }
+}
+
+}  // namespace
