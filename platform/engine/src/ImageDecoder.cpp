@@ -56,7 +56,7 @@ void SetExifNormal(Magick::Image& image) {
 // ImageMagick's SVG reader first hands the file to an external renderer named in its delegates
 // (Inkscape) and, when that fails or is missing, leaves its copy of the file in the work folder
 // before drawing it itself. Its own renderer reads the same files without either.
-std::string ReaderFor(const std::string& coder) { return coder == "SVG" ? "MSVG" : coder; }
+std::string ReaderFor(const std::string& coder) { return coder == "SVG" || coder == "SVGZ" ? "MSVG" : coder; }
 
 // Vector pictures are drawn at the size they declare, and a few bytes can declare any size.
 bool IsVectorCoder(const std::string& coder) {
@@ -218,13 +218,14 @@ bool Decoder::WithMagick(const std::string& bytes, const std::string& ext, bool 
         image.subImage(0);
         image.subRange(1);
       }
-      if (!attempt.coder.empty() || coder == "SVG") image.magick(ReaderFor(coder));
+      const std::string reader = ReaderFor(coder);
+      if (!attempt.coder.empty() || reader != coder) image.magick(reader);
       if (m_hooks.magickProgress)
         MagickCore::SetImageInfoProgressMonitor(image.imageInfo(), m_hooks.magickProgress, m_hooks.magickClient);
       if (pingOnly) image.ping(blob);
       else image.read(blob);
       if (image.columns() == 0 || image.rows() == 0) throw std::runtime_error("无法读取图像");
-      if (result.format.empty()) result.format = coder == "SVG" ? coder : image.magick();
+      if (result.format.empty()) result.format = reader != coder ? coder : image.magick();
       result.image = image;
       return true;
     } catch (const std::exception& e) {

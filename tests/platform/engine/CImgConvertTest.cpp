@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <zlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -603,6 +604,21 @@ std::string RedRectangleWmf(int16_t width, int16_t height, uint16_t unitsPerInch
   return placeable + header + records;
 }
 
+// Bytes in the gzip format (as in .svgz files).
+std::string Gzip(const std::string& bytes) {
+  z_stream z {};
+  if (deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  std::string out(deflateBound(&z, bytes.size()) + 32, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int status = deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return status == Z_STREAM_END ? out : std::string();
+}
+
 // The engine's work files ("magick-*") present now.
 std::vector<std::string> WorkFiles() {
   std::vector<std::string> names;
@@ -631,15 +647,15 @@ TEST_F(CImgConvertTest, EmfIsRenderedThroughSvg) {
   EXPECT_EQ(enginetest::PixelRgb(written, 50, 25), "255,0,0");
 }
 
-// ImageMagick's SVG reader (EMF pictures go through it) links its temporary files in the work
-// folder and leaves the links when its external renderer is missing.
+// ImageMagick's SVG reader (EMF pictures go through it) hands a copy of the file in the work
+// folder to an external renderer and leaves it there when that renderer is missing.
 TEST_F(CImgConvertTest, VectorConversionsLeaveNoWorkFiles) {
   const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\">"
                           "<rect width=\"40\" height=\"30\" fill=\"red\"/></svg>";
   struct Case {
     const char* name;
     std::string bytes;
-  } const kCases[] = {{"picture.emf", RedRectangleEmf()}, {"picture.svg", svg}};
+  } const kCases[] = {{"picture.emf", RedRectangleEmf()}, {"picture.svg", svg}, {"picture.svgz", Gzip(svg)}};
   enginetest::InitEngineOnce();
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -654,6 +670,7 @@ TEST_F(CImgConvertTest, VectorConversionsLeaveNoWorkFiles) {
     ASSERT_TRUE(engine->SetOutputFormat("PNG"));
     ASSERT_TRUE(engine->SaveImage(out.c_str())) << engine->GetLastErrorText();
     EXPECT_EQ(WorkFiles(), before);
+    EXPECT_EQ(enginetest::PixelRgb(Magick::Image(out), 20, 15), "255,0,0");
   }
 }
 
