@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "services/CBLLDumpCatchUpload.h"
 #include "services/CheckForUpdate.h"
 #include "services/ProductVersion.h"
 #include "services/SDlgWke.h"
@@ -114,6 +115,8 @@ LRESULT SPartCaption::StartupSequence() {
   if (HWND hwnd = MainHwnd())
     if (!::IsWindowVisible(hwnd)) ::ShowWindow(hwnd, SW_SHOWNORMAL);
   splash.SendExit();
+  // The answer to a crash report sent at this start, once, over the window now shown.
+  ShowCrashReportMessage(MainHwnd());
   if (m_updateCheckEnabled) RunUpdateCheck(false);
   return 0;
 }

@@ -15,6 +15,8 @@
 #include "soui/SSkin.h"
 #include "soui/SStyle.h"
 #include "soui/SUiDef.h"
+#include "soui/SHostWnd.h"
+#include "soui/SUnreadAttributes.h"
 #include "uiext/ThemeStyle.h"
 
 namespace {

@@ -33,8 +33,11 @@ void CollectFocusable(SWindow* window, std::vector<SWindow*>& out) {
 // --- host attributes ---
 
 void SHostWndAttr::Init(pugi::xml_node node) {
-  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
-    SetAttribute(XmlW(a.name()), XmlW(a.value()), TRUE);
+  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+    const SStringW name = XmlW(a.name()), value = XmlW(a.value());
+    if (SetAttribute(name, value, TRUE) == E_NOTIMPL)
+      SUnreadAttributes::Note(L"SOUI", name, value, SUnreadAttributes::Kind::Unknown);
+  }
 }
 
 namespace {
