@@ -361,6 +361,15 @@ TEST_F(ResourceSetTest, LayoutsGiveNoAttributeThatNoControlReads) {
     for (const std::string& entry : unread) ADD_FAILURE() << Narrow(all[i]) << ": " << entry;
     host->DestroyWindow();
   }
+  // The skins are objects from layouts too.
+  for (const wchar_t* id : {L"VALUES:SKIN", L"UIDEFGLOBAL:GLOBAL_SKIN", L"XML:SYS_XML_SKIN"}) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(Load(doc, id)) << Narrow(id);
+    SAutoRefPtr<SSkinPool> pool;
+    pool.Attach(new SSkinPool);
+    for (const std::string& entry : Unread([&] { EXPECT_GT(pool->LoadSkins(doc.child("skin")), 0); }))
+      ADD_FAILURE() << Narrow(id) << ": " << entry;
+  }
 }
 
 // The check itself: an attribute no control knows, one the toolkit accepts without effect and

@@ -224,6 +224,30 @@ TEST_F(SComboBoxTest, AnimatedDropDownGrowsFromTheBoxToItsFullRectangle) {
   EXPECT_EQ(List()->GetWindowRect(), listAtStart) << "laid out at its final size from the start";
   EXPECT_EQ(listAtStart.Height(), 63);
   dd->EndDropDown();
+
+  // Above the box it grows upward: its bottom stays, the list's lower part shows first.
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(m_host->GetHwnd(), MONITOR_DEFAULTTONEAREST), &info));
+  SetWindowPos(m_host->GetHwnd(), nullptr, 0, info.rcWork.bottom - 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  Pump();
+  box = m_combo->GetWindowRect();
+  origin = POINT{0, 0};
+  ClientToScreen(m_host->GetHwnd(), &origin);
+  box.OffsetRect(origin.x, origin.y);
+  m_combo->DropDown();
+  ASSERT_TRUE(m_combo->IsDropDownOpen());
+  dd = m_combo->GetDropDownWnd();
+  GetWindowRect(dd->GetHwnd(), &rc);
+  EXPECT_EQ(rc.bottom, box.top - 2);
+  EXPECT_LT(rc.Height(), 63);
+  EXPECT_EQ(List()->GetWindowRect().bottom, rc.Height()) << "its lower edge on the window's";
+  const ULONGLONG again = GetTickCount64();
+  while (dd->IsAnimating() && GetTickCount64() - again < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  GetWindowRect(dd->GetHwnd(), &rc);
+  EXPECT_EQ(rc, CRect(box.left, box.top - 2 - 63, box.right, box.top - 2));
+  EXPECT_EQ(List()->GetWindowRect().top, 0);
+  dd->EndDropDown();
 }
 
 }  // namespace
