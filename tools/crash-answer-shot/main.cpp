@@ -14,6 +14,7 @@
 
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,8 +38,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string out = argv[1];
-  qpxtest::TempDir data;
+  // A world of its own: data folder, and the runtime folder that holds the single-instance
+  // guard (a program already running for the same user must not take the start over).
+  qpxtest::TempDir data, runtime;
   setenv("XDG_DATA_HOME", data.Path().c_str(), 1);
+  chmod(runtime.Path().c_str(), 0700);
+  setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
   qpxtest::ClearProxyEnvironment();
 
   // The crashed run.
