@@ -46,8 +46,10 @@ BOOL SDropDownWnd::Create(LPCRECT rc, LPVOID) {
     if (m_animBelow) start.bottom = start.top + 1;
     else start.top = start.bottom - 1;
   }
+  m_placing = true;
   HWND hwnd = CreateEx(parent, WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, start.left, start.top, start.Width(),
                        start.Height(), FALSE);
+  m_placing = false;
   if (!hwnd) return FALSE;
   if (m_animating) {
     PlaceRoot(start.Height());
@@ -92,7 +94,9 @@ void SDropDownWnd::StepAnimation() {
   CRect rc = m_finalRect;
   if (m_animBelow) rc.bottom = rc.top + shown;
   else rc.top = rc.bottom - shown;
+  m_placing = true;
   ::SetWindowPos(m_hWnd, nullptr, rc.left, rc.top, rc.Width(), rc.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  m_placing = false;
   PlaceRoot(shown);
 }
 
@@ -136,10 +140,15 @@ BOOL SDropDownWnd::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPA
     return TRUE;
   }
   if (uMsg == WM_SIZE && m_animating) {
-    // While it grows, the content keeps its final layout.
-    PlaceRoot(HIWORD(lParam));
-    lResult = 0;
-    return TRUE;
+    if (m_placing) {
+      // While it grows, the content keeps its final layout.
+      PlaceRoot(HIWORD(lParam));
+      lResult = 0;
+      return TRUE;
+    }
+    // Sized by someone else (a search refitting its list): the opening ends at that size.
+    ::KillTimer(m_hWnd, kOpenTimer);
+    m_animating = false;
   }
   return SHostWnd::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, dwMsgMapID);
 }

@@ -67,6 +67,7 @@ class SDropDownWnd : public SHostWnd, public IMessageFilter {
   int m_animTime = 0;
   BOOL m_animBelow = TRUE;
   bool m_animating = false;
+  bool m_placing = false;  // the opening itself sizes the window
   CRect m_finalRect;
   ULONGLONG m_animStart = 0;
 

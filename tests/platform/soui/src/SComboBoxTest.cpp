@@ -248,6 +248,18 @@ TEST_F(SComboBoxTest, AnimatedDropDownGrowsFromTheBoxToItsFullRectangle) {
   EXPECT_EQ(rc, CRect(box.left, box.top - 2 - 63, box.right, box.top - 2));
   EXPECT_EQ(List()->GetWindowRect().top, 0);
   dd->EndDropDown();
+
+  // Sized by someone else while it grows (a search refitting its list): it keeps that size.
+  m_combo->DropDown();
+  dd = m_combo->GetDropDownWnd();
+  ASSERT_TRUE(dd && dd->IsAnimating());
+  GetWindowRect(dd->GetHwnd(), &rc);
+  SetWindowPos(dd->GetHwnd(), nullptr, rc.left, rc.top, rc.Width(), 40, SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_FALSE(dd->IsAnimating());
+  Pump();
+  GetWindowRect(dd->GetHwnd(), &rc);
+  EXPECT_EQ(rc.Height(), 40);
+  dd->EndDropDown();
 }
 
 }  // namespace
