@@ -18,20 +18,11 @@
 #include "uiext/ControlFactories.h"
 #include "uiext/MgrModalDlg.h"
 #include "uiext/SDlgTipChina.h"
+#include "uiext/Translated.h"
 
 using namespace SOUI;
 
 namespace {
-
-SStringW Translated(const wchar_t* text) {
-  SStringW out(text);
-  if (SApplication* app = SApplication::getSingletonPtr())
-    if (ITranslatorMgr* translator = app->GetTranslator()) {
-      SStringW translated;
-      if (translator->tr(SStringW(text), SStringW(L"text"), translated) && !translated.IsEmpty()) out = translated;
-    }
-  return out;
-}
 
 class BridgeAnalysis : public ImageListController::Analysis {
  public:
