@@ -95,11 +95,7 @@ IFolderCheckSystem& ShellSystem::FolderCheck() { return RealFolderCheckSystem();
 
 void ShellSystem::OpenFolder(HWND owner, const std::wstring& folder) { OpenFolderInExplorer(owner, SStringW(folder)); }
 
-void ShellSystem::ShowInFolder(HWND owner, const std::wstring& file) {
-  SStringW params;
-  params.Format(L"/select,\"%s\"", file.c_str());
-  ShellExecuteW(owner, L"open", L"explorer.exe", params.c_str(), nullptr, SW_SHOWNORMAL);
-}
+void ShellSystem::ShowInFolder(HWND owner, const std::wstring& file) { SelectInExplorer(owner, SStringW(file)); }
 
 bool ShellSystem::OpenAddress(HWND parent, const std::wstring& address) {
   HINSTANCE result = ::ShellExecuteW(parent, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
