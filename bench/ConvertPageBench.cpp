@@ -148,8 +148,8 @@ int main(int argc, char** argv) {
   WinInitGuiEnvironment();
   QApplication qapp(argc, argv);
   StartWatchdog(std::chrono::seconds(60), std::chrono::seconds(1800));
-  // The bench's work runs once the main window shows; the close question is answered "确定"
-  // and the success dialog is left unopened.
+  // The bench's work runs once the main window shows; the success dialog is left unopened and
+  // the close question answered "确定".
   struct BenchSystem : ShellSystem {
     std::function<void()> work;
     int RunMainWindow(SOUI::SApplication& app) override {
