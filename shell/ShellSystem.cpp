@@ -56,6 +56,10 @@ bool ShellSystem::RunPicker(ImageListController& list, bool folders, std::vector
   return list.ShowPicker(folders, chosen);
 }
 
+bool ShellSystem::RunOutputFolderPicker(ImageListController& list, std::wstring& chosen) {
+  return list.ShowOutputFolderPicker(chosen);
+}
+
 std::unique_ptr<ImageListController::Analysis> ShellSystem::MakeAnalysis(const std::vector<SStringW>& paths) {
   return std::make_unique<BridgeAnalysis>(paths);
 }
