@@ -5,7 +5,7 @@
 #include "FileIo.h"
 #include "HeifDecoder.h"
 #include "ImageDecoder.h"
-#include "JpegPlaneWriter.h"
+#include "PlaneWriters.h"
 #include "ProgressScale.h"
 #include "TextUtil.h"
 
@@ -189,7 +189,7 @@ bool CImgConvert::LoadImage(const char* path) {
       m_info.width = m_planes->Width();
       m_info.height = m_planes->Height();
       m_info.depth = 8;
-      m_info.channels = 3;
+      m_info.channels = m_planes->Planes().cb ? 3 : 1;
       Report(kLoadTag, 1, 1);
       return true;
     }
@@ -397,14 +397,20 @@ bool CImgConvert::SaveImage(const char* path) {
   m_ditherPass = 0;
   m_lastDitherOffset = -1;
   // Planes are kept only for pictures without alpha (DecodeHeif), so nothing needs composing.
-  const bool direct = m_planes && std::strcmp(m_output->coder, "JPEG") == 0;
+  PlaneWriter plane = PlaneWriter::None;
+  if (m_planes && m_output->writer == OutputWriter::Magick) {
+    std::string why;
+    plane = PlaneWriterFor(m_output->coder, m_planes->Planes(), m_quality, why);
+    if (!why.empty()) MagickCore::LogMagickEvent(MagickCore::CoderEvent, GetMagickModule(), "%s", why.c_str());
+  }
+  const bool direct = plane != PlaneWriter::None;
   if (!direct && !EnsurePixels()) {
     m_operation = Operation::None;
     return Fail("SaveImage", file, m_error);
   }
   bool ok = false;
   try {
-    ok = direct ? WriteJpegFromPlanes(file) : WriteImage(file);
+    ok = direct ? WriteFromPlanes(plane, file) : WriteImage(file);
   } catch (const std::exception& e) {
     m_error = ErrText(e.what());
     ok = false;
@@ -417,8 +423,8 @@ bool CImgConvert::SaveImage(const char* path) {
   return true;
 }
 
-bool CImgConvert::WriteJpegFromPlanes(const std::string& path) {
-  JpegMetadata meta;
+bool CImgConvert::WriteFromPlanes(PlaneWriter writer, const std::string& path) {
+  PlaneMetadata meta;
   meta.icc = m_planes->meta.icc;
   if (!m_planes->meta.exif.empty()) meta.exif = NormalExif(m_planes->meta.exif);
   meta.xmp = m_planes->meta.xmp;
@@ -427,13 +433,13 @@ bool CImgConvert::WriteJpegFromPlanes(const std::string& path) {
     Report(kSaveTag, done, static_cast<unsigned>(total));
     return !AnyCancelled();
   };
-  std::string jpeg;
+  std::string encoded;
   std::string error;
-  if (!tkm::WriteJpegFromPlanes(m_planes->Planes(), m_quality > 0 ? m_quality : 92, meta, progress, jpeg, error)) {
+  if (!tkm::WriteFromPlanes(writer, m_planes->Planes(), m_quality, meta, progress, encoded, error)) {
     m_error = ErrText(error);
     return false;
   }
-  if (!WriteFileReplacing(path, jpeg, error)) {
+  if (!WriteFileReplacing(path, encoded, error)) {
     m_error = ErrText(error);
     return false;
   }

@@ -5,6 +5,7 @@
 #include "HeifDecoder.h"
 #include "ImageDecoder.h"
 #include "OutputFormats.h"
+#include "PlaneWriters.h"
 
 #include <tkm/ImgConvertApi.h>
 
@@ -54,7 +55,7 @@ class CImgConvert final : public IImgConvert {
   bool WriteWithMagick(const std::string& path);
   // Turns pending decoder planes into m_image; false (with m_error) when that fails.
   bool EnsurePixels();
-  bool WriteJpegFromPlanes(const std::string& path);
+  bool WriteFromPlanes(PlaneWriter writer, const std::string& path);
   void FillInfo(ImgInfo& info, const std::string& path, const Magick::Image& image, const std::string& format,
                 uint64_t fileSize);
 
