@@ -8,7 +8,8 @@ namespace tkm {
 namespace {
 
 constexpr uint32_t kFileHeader = 14;
-constexpr uint32_t kInfoHeader = 124;  // BITMAPV5HEADER
+constexpr uint32_t kV5Header = 124;  // BITMAPV5HEADER, ImageMagick's for colour
+constexpr uint32_t kV4Header = 108;  // BITMAPV4HEADER, ImageMagick's for gray
 constexpr uint32_t kSrgb = 0x73524742;              // 'sRGB'
 constexpr uint32_t kProfileEmbedded = 0x4D424544;   // 'MBED'
 constexpr uint32_t kIntentImages = 4;               // LCS_GM_IMAGES
@@ -26,9 +27,13 @@ void Put32(std::string& out, uint32_t v) {
 
 }  // namespace
 
-bool BmpTakes(const YCbCrPlanes& planes, std::string& why) {
+bool BmpTakes(const YCbCrPlanes& planes, bool hasProfile, std::string& why) {
+  if (hasProfile && !planes.cb) {
+    why = "BMP: 带 ICC 配置的灰度图像由 ImageMagick 写入";
+    return false;
+  }
   constexpr uint64_t kProfileRoom = 16u << 20;
-  const uint64_t size = kFileHeader + kInfoHeader + RowBytes(planes) * static_cast<uint64_t>(planes.height);
+  const uint64_t size = kFileHeader + kV5Header + RowBytes(planes) * static_cast<uint64_t>(planes.height);
   if (size + kProfileRoom > UINT32_MAX) {
     why = "BMP: 文件将超过 4 GiB，由 ImageMagick 处理";
     return false;
@@ -39,6 +44,8 @@ bool BmpTakes(const YCbCrPlanes& planes, std::string& why) {
 bool WriteBmpFromPlanes(const YCbCrPlanes& planes, const PlaneMetadata& meta, const RowProgressFn& progress,
                         std::string& out, std::string& error) {
   const Rgb8Rows rows(planes, To8Bits::Nearest);
+  const bool gray = rows.Channels() == 1;
+  const uint32_t kInfoHeader = gray ? kV4Header : kV5Header;
   const uint64_t rowBytes = RowBytes(planes);
   const auto imageBytes = static_cast<uint32_t>(rowBytes * static_cast<uint64_t>(planes.height));
   const uint32_t pixelsAt = kFileHeader + kInfoHeader;
@@ -68,11 +75,21 @@ bool WriteBmpFromPlanes(const YCbCrPlanes& planes, const PlaneMetadata& meta, co
   // and gammas (unused for sRGB and embedded profiles), intent, profile place and size.
   for (uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) Put32(out, mask);
   Put32(out, iccSize ? kProfileEmbedded : kSrgb);
-  out.append(36 + 12, '\0');
-  Put32(out, kIntentImages);
-  Put32(out, iccSize ? kInfoHeader + imageBytes : 0);  // from the start of the info header
-  Put32(out, iccSize);
-  Put32(out, 0);
+  if (gray) {
+    // ImageMagick's end points for a gray image: three times (0, 0, 1.0 in 2.30 fixed point).
+    for (int i = 0; i < 3; ++i) {
+      Put32(out, 0);
+      Put32(out, 0);
+      Put32(out, 0x40000000);
+    }
+    out.append(12, '\0');  // gammas
+  } else {
+    out.append(36 + 12, '\0');
+    Put32(out, kIntentImages);
+    Put32(out, iccSize ? kInfoHeader + imageBytes : 0);  // from the start of the info header
+    Put32(out, iccSize);
+    Put32(out, 0);
+  }
 
   const size_t at = out.size();
   out.resize(at + imageBytes);

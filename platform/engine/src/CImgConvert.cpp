@@ -400,7 +400,7 @@ bool CImgConvert::SaveImage(const char* path) {
   PlaneWriter plane = PlaneWriter::None;
   if (m_planes && m_output->writer == OutputWriter::Magick) {
     std::string why;
-    plane = PlaneWriterFor(m_output->coder, m_planes->Planes(), m_quality, why);
+    plane = PlaneWriterFor(m_output->coder, m_planes->Planes(), m_quality, !m_planes->meta.icc.empty(), why);
     if (!why.empty()) MagickCore::LogMagickEvent(MagickCore::CoderEvent, GetMagickModule(), "%s", why.c_str());
   }
   const bool direct = plane != PlaneWriter::None;
@@ -460,7 +460,33 @@ bool CImgConvert::WriteImage(const std::string& path) {
   return false;
 }
 
+// ImageMagick reports every pixel of its dither to the progress hook, under one lock for the
+// whole process, which serialises the workers (a batch to GIF ran at a seventh of the rate).
+// The palette is therefore made here with the hook detached, by the call the GIF writer would
+// make itself, so the file is the same; the cancel is checked before and after the dither.
+bool CImgConvert::MakeGifPalette() {
+  MagickCore::ExceptionInfo* exception = MagickCore::AcquireExceptionInfo();
+  const bool opaque = MagickCore::IsOpaqueImage(m_image.constImage(), exception) != MagickCore::MagickFalse;
+  MagickCore::DestroyExceptionInfo(exception);
+  const bool needsPalette = m_image.classType() == Magick::DirectClass || m_image.constImage()->colors > 256;
+  if (!opaque || !needsPalette || m_image.colorSpace() != Magick::sRGBColorspace) return true;
+  Report("Dither/Image", 0, 1);
+  if (AnyCancelled()) return false;
+  m_image.modifyImage();
+  MagickCore::SetImageProgressMonitor(m_image.image(), nullptr, nullptr);
+  try {
+    m_image.type(Magick::PaletteType);
+  } catch (...) {
+    AttachProgress(m_image);
+    throw;
+  }
+  AttachProgress(m_image);
+  Report("Dither/Image", 1, 1);
+  return !AnyCancelled();
+}
+
 bool CImgConvert::WriteWithMagick(const std::string& path) {
+  if (std::strcmp(m_output->coder, "GIF") == 0 && !MakeGifPalette()) return false;
   m_image.magick(m_output->coder);
   Magick::Blob blob;
   m_image.write(&blob);

@@ -53,6 +53,7 @@ class CImgConvert final : public IImgConvert {
   // m_image through the output format's writer.
   bool WriteImage(const std::string& path);
   bool WriteWithMagick(const std::string& path);
+  bool MakeGifPalette();
   // Turns pending decoder planes into m_image; false (with m_error) when that fails.
   bool EnsurePixels();
   bool WriteFromPlanes(PlaneWriter writer, const std::string& path);

@@ -40,7 +40,8 @@ std::string ExifAsMagickWritesIt(const std::string& exif, double dpi) {
 
 }  // namespace
 
-PlaneWriter PlaneWriterFor(const std::string& coder, const YCbCrPlanes& planes, int quality, std::string& why) {
+PlaneWriter PlaneWriterFor(const std::string& coder, const YCbCrPlanes& planes, int quality, bool hasProfile,
+                           std::string& why) {
   why.clear();
   if (coder == "JPEG") {
     if (IsJfif(planes)) return PlaneWriter::Jpeg;
@@ -50,7 +51,7 @@ PlaneWriter PlaneWriterFor(const std::string& coder, const YCbCrPlanes& planes, 
   if (coder == "PNG") return PngTakes(planes, why) ? PlaneWriter::Png : PlaneWriter::None;
   if (coder == "WEBP") return WebpTakes(planes, quality, why) ? PlaneWriter::Webp : PlaneWriter::None;
   if (coder == "TIFF") return PlaneWriter::Tiff;
-  if (coder == "BMP") return BmpTakes(planes, why) ? PlaneWriter::Bmp : PlaneWriter::None;
+  if (coder == "BMP") return BmpTakes(planes, hasProfile, why) ? PlaneWriter::Bmp : PlaneWriter::None;
   return PlaneWriter::None;
 }
 

@@ -22,9 +22,11 @@ using RowProgressFn = std::function<bool(int, int)>;
 
 enum class PlaneWriter { None, Jpeg, Png, Webp, Tiff, Bmp };
 
-// The writer that takes these planes for an ImageMagick coder; None when ImageMagick writes
-// them, with `why` saying what the direct writer cannot take ("" for formats without one).
-PlaneWriter PlaneWriterFor(const std::string& coder, const YCbCrPlanes& planes, int quality, std::string& why);
+// The writer that takes these planes (with or without a colour profile) for an ImageMagick
+// coder; None when ImageMagick writes them, with `why` saying what the direct writer cannot
+// take ("" for formats without one).
+PlaneWriter PlaneWriterFor(const std::string& coder, const YCbCrPlanes& planes, int quality, bool hasProfile,
+                           std::string& why);
 
 bool WriteFromPlanes(PlaneWriter writer, const YCbCrPlanes& planes, int quality, const PlaneMetadata& meta,
                      const RowProgressFn& progress, std::string& out, std::string& error);

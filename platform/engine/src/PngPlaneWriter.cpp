@@ -12,9 +12,9 @@
 namespace tkm {
 namespace {
 
-// Level 6 compresses real photos better than an unfiltered level-6 zlib stream, in less time
-// than ImageMagick's level 7.
-constexpr int kDeflateLevel = 6;
+// With per-row filters, level 5 gives real photos files close to ImageMagick's (level 7) and
+// far smaller than an unfiltered level-6 stream, at a fraction of the time of either.
+constexpr int kDeflateLevel = 5;
 // One IDAT chunk holds the whole stream; its length field is 31 bits.
 constexpr uint64_t kMaxChunk = 0x7FFFFFFF;
 
@@ -92,56 +92,60 @@ bool IccChunk(libdeflate_compressor* compressor, const std::string& icc, std::st
   return true;
 }
 
-inline int Paeth(int a, int b, int c) {
-  const int p = a + b - c;
-  const int pa = std::abs(p - a);
-  const int pb = std::abs(p - b);
-  const int pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc) return a;
-  return pb <= pc ? b : c;
+// The loops below are written without branches so that the compiler vectorises them.
+uint64_t CostOf(const uint8_t* t, size_t n) {
+  uint64_t total = 0;
+  for (size_t start = 0; start < n; start += 65536) {  // 32-bit lanes never overflow
+    const size_t end = std::min(n, start + 65536);
+    uint32_t sum = 0;
+    for (size_t i = start; i < end; ++i) sum += static_cast<uint32_t>(std::abs(static_cast<int8_t>(t[i])));
+    total += sum;
+  }
+  return total;
 }
-
-inline uint32_t Cost(uint8_t v) { return v < 128 ? v : 256u - v; }
 
 // Filters one row (bpp bytes per pixel, n bytes) into out[0] (the filter type) and out[1..n],
 // choosing the filter whose output has the smallest sum of absolute signed values. `prior` is
 // the previous row, all zero for the first.
 void FilterRow(const uint8_t* row, const uint8_t* prior, size_t n, size_t bpp, uint8_t* out,
                std::vector<uint8_t> (&trial)[5]) {
-  uint64_t sums[5] = {0, 0, 0, 0, 0};
-  uint8_t* none = trial[0].data();
   uint8_t* sub = trial[1].data();
   uint8_t* up = trial[2].data();
   uint8_t* average = trial[3].data();
   uint8_t* paeth = trial[4].data();
-  for (size_t i = 0; i < bpp && i < n; ++i) {
-    none[i] = row[i];
+  const size_t head = std::min(bpp, n);
+  for (size_t i = 0; i < head; ++i) {  // no left neighbour: a = c = 0
     sub[i] = row[i];
     up[i] = static_cast<uint8_t>(row[i] - prior[i]);
     average[i] = static_cast<uint8_t>(row[i] - (prior[i] >> 1));
-    paeth[i] = static_cast<uint8_t>(row[i] - prior[i]);  // a = c = 0: the predictor is b
+    paeth[i] = static_cast<uint8_t>(row[i] - prior[i]);
   }
-  for (size_t i = bpp; i < n; ++i) {
-    none[i] = row[i];
-    sub[i] = static_cast<uint8_t>(row[i] - row[i - bpp]);
-    up[i] = static_cast<uint8_t>(row[i] - prior[i]);
+  for (size_t i = head; i < n; ++i) sub[i] = static_cast<uint8_t>(row[i] - row[i - bpp]);
+  for (size_t i = head; i < n; ++i) up[i] = static_cast<uint8_t>(row[i] - prior[i]);
+  for (size_t i = head; i < n; ++i)
     average[i] = static_cast<uint8_t>(row[i] - ((row[i - bpp] + prior[i]) >> 1));
+  for (size_t i = head; i < n; ++i) {
+    const int a = row[i - bpp];
+    const int b = prior[i];
+    const int c = prior[i - bpp];
+    const int pa = std::abs(b - c);
+    const int pb = std::abs(a - c);
+    const int pc = std::abs(a + b - 2 * c);
+    const int predicted = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+    paeth[i] = static_cast<uint8_t>(row[i] - predicted);
   }
-  for (size_t i = bpp; i < n; ++i) {
-    paeth[i] = static_cast<uint8_t>(row[i] - Paeth(row[i - bpp], prior[i], prior[i - bpp]));
-  }
-  for (int f = 0; f < 5; ++f) {
-    const uint8_t* t = trial[f].data();
-    uint64_t sum = 0;
-    for (size_t i = 0; i < n; ++i) sum += Cost(t[i]);
-    sums[f] = sum;
-  }
+  const uint8_t* candidates[5] = {row, sub, up, average, paeth};
   int chosen = 0;
+  uint64_t best = CostOf(row, n);
   for (int f = 1; f < 5; ++f) {
-    if (sums[f] < sums[chosen]) chosen = f;
+    const uint64_t cost = CostOf(candidates[f], n);
+    if (cost < best) {
+      best = cost;
+      chosen = f;
+    }
   }
   out[0] = static_cast<uint8_t>(chosen);
-  std::memcpy(out + 1, trial[chosen].data(), n);
+  std::memcpy(out + 1, candidates[chosen], n);
 }
 
 }  // namespace
@@ -168,8 +172,10 @@ bool WritePngFromPlanes(const YCbCrPlanes& planes, const PlaneMetadata& meta, co
     return false;
   }
 
-  // Filtered rows, one filter byte each, for the one-shot compressor.
-  std::vector<uint8_t> filtered(height * (rowBytes + 1));
+  // Filtered rows, one filter byte each, for the one-shot compressor (not zeroed: every byte
+  // is written).
+  const size_t filteredSize = height * (rowBytes + 1);
+  std::unique_ptr<uint8_t[]> filtered(new uint8_t[filteredSize]);
   {
     std::vector<uint8_t> current(rowBytes), previous(rowBytes, 0);
     std::vector<uint8_t> trial[5];
@@ -185,6 +191,25 @@ bool WritePngFromPlanes(const YCbCrPlanes& planes, const PlaneMetadata& meta, co
         return false;
       }
     }
+  }
+  // Compressed into a buffer of the worst-case size, of which only what is written becomes
+  // resident; the filtered rows go before the file is put together.
+  const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), filteredSize);
+  std::unique_ptr<char, decltype(&std::free)> compressed(static_cast<char*>(std::malloc(bound)), &std::free);
+  if (!compressed) {
+    error = "PNG: 内存不足";
+    return false;
+  }
+  const size_t compressedSize =
+      libdeflate_zlib_compress(compressor.get(), filtered.get(), filteredSize, compressed.get(), bound);
+  filtered.reset();
+  if (compressedSize == 0) {
+    error = "PNG: 压缩失败";
+    return false;
+  }
+  if (progress && !progress(static_cast<int>(height), static_cast<int>(height))) {
+    error = kPlaneWriteCancelled;
+    return false;
   }
 
   // The chunks ImageMagick writes for such an image, in its order.
@@ -217,26 +242,13 @@ bool WritePngFromPlanes(const YCbCrPlanes& planes, const PlaneMetadata& meta, co
     Chunk(out, "pHYs", Big32(perMetre) + Big32(perMetre) + std::string("\x01", 1));
   }
 
-  const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), filtered.size());
   const size_t idat = out.size();
-  out.reserve(idat + 12 + bound + 12 + meta.exif.size() + 12 + 64);
+  out.reserve(idat + 12 + compressedSize + 64 + meta.xmp.size() * 2 + meta.exif.size());
   PutBig32(out, 0);
   out.append("IDAT", 4);
-  const size_t data = out.size();
-  out.resize(data + bound);
-  const size_t compressed =
-      libdeflate_zlib_compress(compressor.get(), filtered.data(), filtered.size(), out.data() + data, bound);
-  std::vector<uint8_t>().swap(filtered);
-  if (compressed == 0) {
-    error = "PNG: 压缩失败";
-    return false;
-  }
-  out.resize(data + compressed);
+  out.append(compressed.get(), compressedSize);
+  compressed.reset();
   CloseChunk(out, idat);
-  if (progress && !progress(static_cast<int>(height), static_cast<int>(height))) {
-    error = kPlaneWriteCancelled;
-    return false;
-  }
   if (!meta.xmp.empty()) {
     const std::string body = RawProfileChunk(compressor.get(), "xmp", meta.xmp);
     if (body.empty()) {
