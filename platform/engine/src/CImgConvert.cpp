@@ -470,7 +470,9 @@ bool CImgConvert::MakeGifPalette() {
   MagickCore::DestroyExceptionInfo(exception);
   const bool needsPalette = m_image.classType() == Magick::DirectClass || m_image.constImage()->colors > 256;
   if (!opaque || !needsPalette || m_image.colorSpace() != Magick::sRGBColorspace) return true;
-  Report("Dither/Image", 0, 1);
+  // The passes ImageMagick would report, each as a whole: classification (save stage), then
+  // the dither.
+  Report("Classify/Image", 0, 1);
   if (AnyCancelled()) return false;
   m_image.modifyImage();
   MagickCore::SetImageProgressMonitor(m_image.image(), nullptr, nullptr);
@@ -481,6 +483,7 @@ bool CImgConvert::MakeGifPalette() {
     throw;
   }
   AttachProgress(m_image);
+  Report("Classify/Image", 1, 1);
   Report("Dither/Image", 1, 1);
   return !AnyCancelled();
 }
