@@ -1,4 +1,5 @@
 // The conversion page under load, in the real program window (offscreen or under Xvfb).
+// Built into the program folder (build/bin), beside the companions its start-up loads.
 //
 //   bench_convert_page refresh [ROWS] [TICKS]
 //     ROWS listed rows (default 10000) while worker threads keep moving their progress; times
@@ -26,8 +27,9 @@
 #include "conversion/ImgFormat.h"
 #include "shell/CBLLMain.h"
 #include "shell/EntryPoint.h"
+#include "shell/PartManager.h"
 #include "shell/SMsgMain.h"
-#include "shell/ShellBridge.h"
+#include "shell/ShellSystem.h"
 #include "shell/ShellMessages.h"
 #include "win/windows.h"
 
@@ -36,6 +38,30 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// A start-up message box (a companion library not found, say) would wait for a click nobody
+// can give offscreen: a benchmark that does not reach its main window, or does not end, stops
+// with an error instead.
+std::atomic<bool> g_windowReached { false };
+
+void StartWatchdog(std::chrono::seconds toWindow, std::chrono::seconds toEnd) {
+  std::thread([toWindow, toEnd] {
+    const auto start = Clock::now();
+    while (true) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      const auto waited = Clock::now() - start;
+      if (!g_windowReached && waited > toWindow) {
+        std::fprintf(stderr, "bench_convert_page: no main window after %lld s (a start-up message box?)\n",
+                     static_cast<long long>(toWindow.count()));
+        std::_Exit(3);
+      }
+      if (waited > toEnd) {
+        std::fprintf(stderr, "bench_convert_page: not done after %lld s\n", static_cast<long long>(toEnd.count()));
+        std::_Exit(3);
+      }
+    }
+  }).detach();
+}
 
 void Refresh(HWND main, int rows, int ticks) {
   CBLLMain* bll = CBLLMain::Instance();
@@ -48,7 +74,7 @@ void Refresh(HWND main, int rows, int ticks) {
     item->dimensionText = L"4032*3024";
     item->state = i % 5 == 0 ? CIImage::kConverted : CIImage::kQueued;
   }
-  bll->SelectPart(1);
+  bll->SelectPart(kPageConvert);
   for (int i = 0; i < rows; ++i) bll->List().AppendProgress(tasks->GetAt(i)->progress);
   bll->SetRunCounts(rows, rows / 5);
   // Eight "workers" move the progress of the rows as a running batch does.
@@ -84,9 +110,9 @@ void Batch(int threads, const std::string& outDir, const std::vector<std::string
   CBLLMain* bll = CBLLMain::Instance();
   CIAdapterList* tasks = bll->List().GetListAdapter();
   for (const std::string& f : files) tasks->AddItem(SOUI::SStringW(QString::fromStdString(f).toStdWString().c_str()));
-  bll->SelectPart(1);
+  bll->SelectPart(kPageConvert);
   ImgParam* p = bll->GetParam();
-  p->outputMode = 2;
+  p->outputMode = kOutputToFolder;
   p->outputDir = QString::fromStdString(outDir).toStdWString().c_str();
   p->productSubfolder = false;
   p->format = L"JPG";
@@ -94,10 +120,9 @@ void Batch(int threads, const std::string& outDir, const std::vector<std::string
   p->quality = 90;
   p->resolution = 100;
   p->threadCount = threads;
-  bll->runSuccessDialog = [] { return 2; };
   const auto start = Clock::now();
   bll->ToggleConversion();
-  while (bll->HasAll(CBLLMain::kBatchRun) || bll->List().HasWorkers(2)) {
+  while (bll->HasAll(CBLLMain::kBatchRun) || bll->List().HasWorkers(ImageListController::Pool::Either)) {
     WinPumpMessages();
     Sleep(1);
   }
@@ -108,6 +133,7 @@ void Batch(int threads, const std::string& outDir, const std::vector<std::string
   for (int i = 0; i < tasks->GetCount(); ++i) converted += tasks->GetAt(i)->state.load() == CIImage::kConverted;
   std::printf("{\"images_per_second\": %.4f, \"peak_rss_kib\": %ld, \"converted\": %d}\n", files.size() / seconds,
               usage.ru_maxrss, converted);
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -121,17 +147,35 @@ int main(int argc, char** argv) {
   const std::string mode = argv[1];
   WinInitGuiEnvironment();
   QApplication qapp(argc, argv);
-  Bridge().createMainWindow = [&](SOUI::SApplication& app) {
-    QTimer::singleShot(800, [&] {
-      HWND main = FindWindowW(kMainWindowClass, kProductDisplayName);
-      if (main) {
-        if (mode == "refresh") Refresh(main, argc > 2 ? std::atoi(argv[2]) : 10000, argc > 3 ? std::atoi(argv[3]) : 200);
-        else Batch(std::atoi(argv[2]), argv[3], std::vector<std::string>(argv + 4, argv + argc));
-      }
-      CBLLMain::Instance()->List().GetListAdapter()->Clear();
-      PostMessageW(main, WM_CLOSE, 0, 0);
-    });
-    return RunMainWindow(app);
+  StartWatchdog(std::chrono::seconds(60), std::chrono::seconds(1800));
+  // The bench's work runs once the main window shows; the success dialog is left unopened and
+  // the close question answered "确定".
+  struct BenchSystem : ShellSystem {
+    std::function<void()> work;
+    int RunMainWindow(SOUI::SApplication& app) override {
+      g_windowReached = true;
+      QTimer::singleShot(800, work);
+      return ShellSystem::RunMainWindow(app);
+    }
+    int RunSuccessDialog() override { return 2; }
+    int AskClose(HWND) override { return 1; }
+  } system;
+  system.work = [&] {
+    HWND main = FindWindowW(kMainWindowClass, kProductDisplayName);
+    if (!main) std::fprintf(stderr, "bench_convert_page: the main window was not found\n");
+    if (main) {
+      if (mode == "refresh") Refresh(main, argc > 2 ? std::atoi(argv[2]) : 10000, argc > 3 ? std::atoi(argv[3]) : 200);
+      else Batch(std::atoi(argv[2]), argv[3], std::vector<std::string>(argv + 4, argv + argc));
+    }
+    CBLLMain::Instance()->List().GetListAdapter()->Clear();
+    PostMessageW(main, WM_CLOSE, 0, 0);
   };
-  return wWinMain(GetModuleHandleW(nullptr), nullptr, nullptr, SW_SHOWNORMAL);
+  CBLLMain::SystemGuard guard(system);
+  const int code = wWinMain(GetModuleHandleW(nullptr), nullptr, nullptr, SW_SHOWNORMAL);
+  if (!g_windowReached) {
+    // The single-instance check let a running program answer instead.
+    std::fprintf(stderr, "bench_convert_page: the program did not start its window (another instance running?)\n");
+    return 3;
+  }
+  return code;
 }

@@ -1,5 +1,6 @@
 #include "CImgConvert.h"
 
+#include "CoderWriter.h"
 #include "DocumentWriters.h"
 #include "EngineContext.h"
 #include "FileIo.h"
@@ -491,19 +492,10 @@ bool CImgConvert::MakeGifPalette() {
 bool CImgConvert::WriteWithMagick(const std::string& path) {
   if (std::strcmp(m_output->coder, "GIF") == 0 && !MakeGifPalette()) return false;
   m_image.magick(m_output->coder);
-  Magick::Blob blob;
-  m_image.write(&blob);
-  if (AnyCancelled()) return false;
-  if (blob.length() == 0) {
-    m_error = "Err:编码结果为空";
-    return false;
-  }
   std::string error;
-  if (!WriteFileReplacing(path, std::string(static_cast<const char*>(blob.data()), blob.length()), error)) {
-    m_error = ErrText(error);
-    return false;
-  }
-  return true;
+  const bool ok = WriteWithCoder(m_image, path, [this] { return AnyCancelled(); }, error);
+  if (!ok) m_error = error;
+  return ok;
 }
 
 }  // namespace tkm
