@@ -486,3 +486,45 @@ TEST(PlaneWritersTest, CancelStopsEveryDirectWriter) {
 }
 
 }  // namespace
+
+namespace {
+
+// GIF stays ImageMagick's, with the palette made before its writer runs: the file must be the
+// one the writer makes on its own, and a cancel during the dither must still stop the save.
+TEST(PlaneWritersTest, GifIsImageMagicksFileAndItsDitherCanBeCancelled) {
+  struct CancelOnDither : IMonitorProgress {
+    bool OnProgress(const char* tag, int32_t, int32_t) override {
+      if (std::strncmp(tag, "Dither", 6) == 0) dithered = true;
+      return true;
+    }
+    bool IsCancelled() override { return cancel && dithered; }
+    bool cancel { false };
+    bool dithered { false };
+  };
+  enginetest::InitEngineOnce();
+  qpxtest::TempDir dir;
+  const std::string heic = EncodePicture(Kind::Colour, 120, 90);
+  const std::string path = dir.Write("photo.heic", heic);
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "written");
+    const std::string out = dir.File(cancel ? "cancelled.gif" : "photo.gif");
+    enginetest::Reserve(out);
+    CancelOnDither dither;
+    dither.cancel = cancel;
+    auto engine = NewEngine();
+    engine->SetProgressMonitor(3, &dither);
+    ASSERT_TRUE(engine->LoadImage(path.c_str())) << engine->GetLastErrorText();
+    ASSERT_TRUE(engine->SetOutputFormat("GIF"));
+    if (cancel) {
+      EXPECT_FALSE(engine->SaveImage(out.c_str()));
+      EXPECT_STREQ(engine->GetLastErrorText(), "Err:操作已取消");
+      EXPECT_EQ(qpxtest::ReadFileBytes(out).size(), 0u);
+    } else {
+      ASSERT_TRUE(engine->SaveImage(out.c_str())) << engine->GetLastErrorText();
+      EXPECT_TRUE(dither.dithered);
+      EXPECT_EQ(qpxtest::ReadFileBytes(out), MagickReference(heic, "GIF", 0, 0));
+    }
+  }
+}
+
+}  // namespace
