@@ -33,6 +33,8 @@ import tempfile
 from heic_to_jpg import DECODED_8BIT_KIB, HEIGHT, HERE, WIDTH, make_photos, run_parallel
 
 QUALITY = 90
+# ImageMagick's own program: a "convert" earlier on PATH may be something else in its name.
+CONVERT = next((p for p in ("/usr/bin/convert-im6.q16", "/usr/bin/convert") if os.path.exists(p)), "convert")
 EXTENSIONS = {"JPG": "jpg", "PNG": "png", "WEBP": "webp", "TIFF": "tif", "BMP": "bmp", "GIF": "gif"}
 ENGINE_NAMES = {"TIFF": "TIF"}  # the program's name for the format
 VIPS_OPTIONS = {"JPG": f"[Q={QUALITY}]", "PNG": "[compression=6]", "WEBP": f"[Q={QUALITY}]",
@@ -63,7 +65,7 @@ def peers(fmt, have_vips):
     result = []
     if have_vips:
         result.append(("vips", lambda i, src, d: ["vips", "copy", src, out(d, "v", i) + VIPS_OPTIONS.get(fmt, "")]))
-    result.append(("convert", lambda i, src, d: ["convert", src] + CONVERT_OPTIONS.get(fmt, []) + [out(d, "c", i)]))
+    result.append(("convert", lambda i, src, d: [CONVERT, src] + CONVERT_OPTIONS.get(fmt, []) + [out(d, "c", i)]))
     if fmt in ("JPG", "PNG"):
         quality = ["-q", str(QUALITY)] if fmt == "JPG" else []
         result.append(("heif-convert", lambda i, src, d: ["heif-convert"] + quality + [src, out(d, "h", i)]))
@@ -150,18 +152,19 @@ def instruction_counts(photo, formats, have_vips, threads):
             tools += peers(fmt, have_vips)
             for name, make in tools:
                 out = os.path.join(folder, f"{name}-{fmt}.callgrind")
-                cmd = ["valgrind", "--tool=callgrind", "--cache-sim=no", f"--callgrind-out-file={out}"]
+                cmd = ["valgrind", "--tool=callgrind", "--cache-sim=no", "--trace-children=yes",
+                       f"--callgrind-out-file={out}.%p"]
                 jobs.append((fmt, name, out, cmd + make(len(jobs), photo, folder)))
         run_parallel([job[3] for job in jobs], threads)
         counts = {}
         for fmt, name, out, _ in jobs:
             total = 0
-            for f in os.listdir(folder):  # one file per process (and thread, with some tools)
-                if f.startswith(os.path.basename(out)):
+            for f in os.listdir(folder):  # one file per process
+                if f.startswith(os.path.basename(out) + "."):
                     with open(os.path.join(folder, f)) as data:
                         for line in data:
-                            if line.startswith("summary:") or line.startswith("totals:"):
-                                total = max(total, int(line.split()[1]))
+                            if line.startswith("summary:"):
+                                total += int(line.split()[1])
             counts.setdefault(fmt, {})[name] = total
     return counts
 
