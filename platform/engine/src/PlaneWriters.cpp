@@ -18,24 +18,33 @@ bool IsJfif(const YCbCrPlanes& p) {
   return p.cb && p.cr && p.chromaShiftX == 1 && p.chromaShiftY == 1 && p.fullRange && p.kr == 0.299 && p.kb == 0.114;
 }
 
-// ImageMagick's PNG and WebP writers bring the Exif block in line with the image first
-// (resolution, its unit, orientation); the same is done here by ImageMagick itself on a
-// one-pixel image with the image's settings.
-std::string ExifAsMagickWritesIt(const std::string& exif, double dpi) {
+// The metadata as ImageMagick holds it on the image the direct writers stand in for: it refuses
+// some profiles (a zeroed ICC profile, an ICC profile of another colour space, broken XMP) when
+// they reach the image, so the same saves fail with its text; and its PNG and WebP writers
+// bring the Exif block in line with the image first (resolution, unit, orientation). Both are
+// done by ImageMagick itself, on a one-pixel image with the same settings.
+PlaneMetadata AsMagickHoldsIt(const PlaneMetadata& meta, bool gray) {
   Magick::Image image(Magick::Geometry(1, 1), Magick::Color("white"));
+  if (gray) image.colorSpace(Magick::GRAYColorspace);
   image.orientation(Magick::TopLeftOrientation);
-  if (dpi > 0) {
+  if (meta.dpi > 0) {
     image.resolutionUnits(Magick::PixelsPerInchResolution);
-    image.density(Magick::Geometry(static_cast<size_t>(dpi + 0.5), static_cast<size_t>(dpi + 0.5)));
+    image.density(Magick::Geometry(static_cast<size_t>(meta.dpi + 0.5), static_cast<size_t>(meta.dpi + 0.5)));
   }
-  const std::string block = ExifWithHeader(exif);
-  image.profile("EXIF", Magick::Blob(block.data(), block.size()));
+  if (!meta.icc.empty()) image.profile("ICC", Magick::Blob(meta.icc.data(), meta.icc.size()));
+  if (!meta.exif.empty()) {
+    const std::string block = ExifWithHeader(meta.exif);
+    image.profile("EXIF", Magick::Blob(block.data(), block.size()));
+  }
+  if (!meta.xmp.empty()) image.profile("XMP", Magick::Blob(meta.xmp.data(), meta.xmp.size()));
+  PlaneMetadata held = meta;
+  if (meta.exif.empty()) return held;
   image.modifyImage();
   MagickCore::SyncImageProfiles(image.image());
   const Magick::Blob synced = image.profile("EXIF");
-  std::string out(static_cast<const char*>(synced.data()), synced.length());
-  if (out.compare(0, 6, std::string("Exif\0\0", 6)) == 0) out.erase(0, 6);
-  return out;
+  held.exif.assign(static_cast<const char*>(synced.data()), synced.length());
+  if (held.exif.compare(0, 6, std::string("Exif\0\0", 6)) == 0) held.exif.erase(0, 6);
+  return held;
 }
 
 }  // namespace
@@ -57,13 +66,8 @@ PlaneWriter PlaneWriterFor(const std::string& coder, const YCbCrPlanes& planes, 
 
 bool WriteFromPlanes(PlaneWriter writer, const YCbCrPlanes& planes, int quality, const PlaneMetadata& meta,
                      const RowProgressFn& progress, std::string& out, std::string& error) {
-  PlaneMetadata synced;
-  const bool sync = (writer == PlaneWriter::Png || writer == PlaneWriter::Webp) && !meta.exif.empty();
-  if (sync) {
-    synced = meta;
-    synced.exif = ExifAsMagickWritesIt(meta.exif, meta.dpi);
-  }
-  const PlaneMetadata& m = sync ? synced : meta;
+  // JPEG has always written the profiles as the file holds them.
+  const PlaneMetadata m = writer == PlaneWriter::Jpeg ? meta : AsMagickHoldsIt(meta, planes.cb == nullptr);
   switch (writer) {
     // Without a quality of its own each takes its ImageMagick default.
     case PlaneWriter::Jpeg: return WriteJpegFromPlanes(planes, quality > 0 ? quality : 92, m, progress, out, error);
