@@ -31,7 +31,11 @@ CAdtrError::CAdtrError() {
                                           L"导入文件宽或高大于7000像素", L"导入的SVG格式不能超过90M",
                                           L"文件转换错误"};
   for (int32_t code = 0; code < 6; ++code) m_codeTexts[code] = Translate(kTexts[code]);
-  m_counts.assign(m_codeTexts.size(), 0);
+  m_codeTexts[kErrBrokenLink] = Translate(L"链接无效或循环，已跳过");
+  m_codeTexts[kErrPathTooLong] = Translate(L"路径过长，已跳过");
+  m_codeTexts[kErrFolderUnreadable] = Translate(L"文件夹无法读取，已跳过");
+  m_codeTexts[kErrSourceGone] = Translate(L"源文件已不存在（已被删除或移动）");
+  m_counts.assign(static_cast<size_t>(m_codeTexts.rbegin()->first) + 1, 0);
 }
 
 SStringW CAdtrError::CodeText(int32_t code) const {
@@ -40,7 +44,7 @@ SStringW CAdtrError::CodeText(int32_t code) const {
 }
 
 void CAdtrError::AddError(int32_t code, const SStringW& path, const SStringW& detail) {
-  if (code < 0 || code >= static_cast<int32_t>(m_counts.size())) return;  // no group to put it in
+  if (m_codeTexts.count(code) == 0) return;  // no group to put it in
   auto insert = [this](const ErrorRow& row) {
     size_t position = 0;
     for (int32_t c = 0; c <= row.code; ++c) position += static_cast<size_t>(m_counts[c]);
@@ -53,7 +57,7 @@ void CAdtrError::AddError(int32_t code, const SStringW& path, const SStringW& de
 
 void CAdtrError::Reset() {
   m_rows.clear();
-  m_counts.assign(m_codeTexts.size(), 0);
+  m_counts.assign(m_counts.size(), 0);
   notifyDataSetChanged();
 }
 

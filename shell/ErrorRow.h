@@ -20,4 +20,9 @@ enum ErrorCode : int32_t {
   kErrTooLarge = 3,
   kErrSvgTooBig = 4,
   kErrConvertFailed = 5,
+  // Entries of an added folder that were skipped, and a source gone before it was converted.
+  kErrBrokenLink = 8,
+  kErrPathTooLong = 9,
+  kErrFolderUnreadable = 10,
+  kErrSourceGone = 11,
 };

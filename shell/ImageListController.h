@@ -32,6 +32,7 @@ struct ScanCounts {
   int32_t unsupported { 0 };
   int32_t duplicate { 0 };
   int32_t unreadable { 0 };  // folders that could not be read
+  int32_t skipped { 0 };     // entries on the error list: broken links, paths too long, unreadable folders
   int32_t Files() const { return accepted + unsupported + duplicate; }
 };
 
@@ -118,6 +119,8 @@ class ImageListController {
   void ScanLevel(const std::string& folder, const std::wstring& wideFolder, unsigned long device, int depth,
                  ScanCounts& counts);
   void Count(int result, ScanCounts& counts);
+  // An entry of a folder that is not taken: counted and named on the error list.
+  void Skip(int32_t code, const std::wstring& path, ScanCounts& counts);
   bool Queue(const std::shared_ptr<CIImage>& item);
 
   std::map<SOUI::SStringW, SOUI::SStringW> m_extensions;

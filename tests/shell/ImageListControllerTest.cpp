@@ -18,6 +18,8 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 using shelltest::FakeAnalysis;
 using shelltest::ScopedDataHome;
 
@@ -86,7 +88,6 @@ TEST_F(ImageListControllerTest, TheAllSupportFilterListsEveryReadableExtensionIn
 }
 
 TEST_F(ImageListControllerTest, FolderScanEndsOnLoopsStaysOnItsFileSystemAndCountsUnreadableFolders) {
-  namespace fs = std::filesystem;
   qpxtest::TempDir tree;
   const std::string root = tree.Path() + "/photos";
   tree.Write("photos/a.heic", "x");
@@ -118,6 +119,36 @@ TEST_F(ImageListControllerTest, FolderScanEndsOnLoopsStaysOnItsFileSystemAndCoun
   EXPECT_EQ(counts.unsupported, 1);
   EXPECT_EQ(counts.duplicate, 1);
   EXPECT_EQ(counts.unreadable, lockHolds ? 1 : 0);
+  // What was skipped is named on the error list, with its reason.
+  std::vector<std::pair<int32_t, std::wstring>> skipped;
+  for (const ErrorRow& row : m_list->GetErrorList()->Rows())
+    if (!row.heading && row.code >= kErrBrokenLink) skipped.emplace_back(row.code, row.text.c_str());
+  std::vector<std::pair<int32_t, std::wstring>> expectedSkips{{kErrBrokenLink, Utf8ToWideStr(root + "/dangling.png")}};
+  if (lockHolds) expectedSkips.emplace_back(kErrFolderUnreadable, Utf8ToWideStr(root + "/locked"));
+  EXPECT_EQ(skipped, expectedSkips);
+  EXPECT_EQ(counts.skipped, static_cast<int>(expectedSkips.size()));
+}
+
+TEST_F(ImageListControllerTest, FolderIsListedInNaturalOrderFolderByFolderAndLinkLoopsAreNamed) {
+  qpxtest::TempDir tree;
+  for (const char* name : {"img_10.png", "img_2.png", "IMG_1.png", "img_0003.png", "b/x10.png", "b/x9.png", "a10/y.png",
+                           "a9/z.png"})
+    tree.Write(std::string("n/") + name, "x");
+  const std::string root = tree.Path() + "/n";
+  fs::create_symlink(root + "/loop-b.png", root + "/loop-a.png");
+  fs::create_symlink(root + "/loop-a.png", root + "/loop-b.png");
+  ScanCounts counts;
+  m_list->ScanFolder(Utf8ToWideStr(root), counts);
+  std::vector<std::wstring> expected;
+  for (const char* name : {"IMG_1.png", "img_2.png", "img_0003.png", "img_10.png", "a9/z.png", "a10/y.png", "b/x9.png",
+                           "b/x10.png"})
+    expected.push_back(Utf8ToWideStr(root + "/" + name));
+  EXPECT_EQ(m_list->PendingPaths(), expected);
+  EXPECT_EQ(counts.skipped, 2);
+  const auto& rows = m_list->GetErrorList()->Rows();
+  ASSERT_EQ(rows.size(), 3u);  // one heading, the two links
+  EXPECT_EQ(rows[0].text, m_list->GetErrorList()->CodeText(kErrBrokenLink));
+  EXPECT_EQ(rows[1].code, kErrBrokenLink);
 }
 
 TEST_F(ImageListControllerTest, FolderScanStopsAtDepthSixtyFour) {
