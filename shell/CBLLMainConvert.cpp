@@ -114,12 +114,15 @@ void CBLLMain::ItemAction(const std::wstring& path, int32_t state) {
 bool CBLLMain::OnItemResult(const CImgTaskResult* result) {
   if (!result) return false;
   CIAdapterList* tasks = m_list.GetListAdapter();
-  if (m_runDone < tasks->GetCount()) m_runDone += 1;
   const SStringW path(result->path.c_str());
   if (result->cancelled) {
+    // A stopped file is not done: neither the count nor the overall progress takes it.
+    if (std::shared_ptr<CIImage> item = tasks->Find(path))
+      if (item->progress && item->progress->load() >= 0) item->progress->store(0);
     tasks->SetState(path, CIImage::kIdle);
     return true;
   }
+  if (m_runDone < tasks->GetCount()) m_runDone += 1;
   m_tally.CountExtension(result->path);
   if (result->status == 2) {
     m_tally.AddSuccess();
@@ -158,6 +161,8 @@ bool CBLLMain::OnBatchFinished() {
   Remove(kBatchRun);
   Remove(kSingleRun);
   SetPageConverting(false);
+  // The rows and the overall progress show their last values before the end dialog opens.
+  if (HWND main = MainHwnd()) ::SendMessageW(main, UM_REFRESH_TASKS, 0, 0);
   NotifyListObservers();
   if (m_tally.FailureCount() > 0) {
     CAdtrError* errors = m_list.GetErrorList();

@@ -110,6 +110,8 @@ class ConvertBatchTest : public ConvertWindowFixture {
   void PressSuccessButton() {
     Bll()->runSuccessDialog = [this] {
       ++m_successDialogs;
+      m_progressBehind = Ctrl(L"pgrs_convert_all_num")->GetWindowText().ToStdString() + L" " +
+                         Ctrl(L"tx_convert_all_file")->GetWindowText().ToStdString();
       SDlgSuccess dialog;
       QTimer::singleShot(50, [&dialog] {
         if (SWindow* ok = dialog.FindChildByName(L"btn_ok")) ok->FireCommand();
@@ -137,6 +139,7 @@ class ConvertBatchTest : public ConvertWindowFixture {
   AnsweringCheck m_check;
   std::string m_savedPath;
   int m_successDialogs = 0;
+  std::wstring m_progressBehind;  // the overall progress when the success dialog opened
 };
 
 TEST_F(ConvertBatchTest, PhotosBecomeJpgAndPngAtHalfSizeWithoutOverwritingAnything) {
@@ -159,6 +162,7 @@ TEST_F(ConvertBatchTest, PhotosBecomeJpgAndPngAtHalfSizeWithoutOverwritingAnythi
   ExpectImage(m_dir.File("out/c.jpg"), "jpeg", 150, 100);
   EXPECT_EQ(qpxtest::ReadFileBytes(m_dir.File("out/b.jpg")), "older");
   EXPECT_EQ(m_successDialogs, 1);
+  EXPECT_EQ(m_progressBehind, L"100% 3/3");
   EXPECT_EQ(Bll()->RunDone(), 3);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Bll()->List().GetListAdapter()->GetAt(i)->state.load(), CIImage::kConverted);
   EXPECT_EQ(Ctrl(L"btn_batch_start ")->GetWindowText(), SStringW(L"开始转换"));
@@ -186,8 +190,11 @@ TEST_F(ConvertBatchTest, StoppingMidBatchLeavesOnlyWholeFiles) {
   fs::remove(big);
   List(paths);
   Bll()->GetParam()->threadCount = 1;
-  Bll()->runSuccessDialog = [this] {
+  std::wstring shownBehind;
+  Bll()->runSuccessDialog = [&] {
     ++m_successDialogs;
+    shownBehind = Ctrl(L"pgrs_convert_all_num")->GetWindowText().ToStdString() + L" " +
+                  Ctrl(L"tx_convert_all_file")->GetWindowText().ToStdString();
     return 2;
   };
   SetFormat(L"JPG");
@@ -209,6 +216,11 @@ TEST_F(ConvertBatchTest, StoppingMidBatchLeavesOnlyWholeFiles) {
   EXPECT_GE(converted, 1);
   EXPECT_GE(idle, 1) << "the stop came before the last file";
   EXPECT_EQ(converted + idle, 8);
+  // Only converted files count, and the dialog opens over the last progress values.
+  EXPECT_EQ(Bll()->RunDone(), converted);
+  EXPECT_EQ(Bll()->ProgressText(), std::to_wstring(converted) + L"/8");
+  EXPECT_EQ(Bll()->OverallPercent(), converted * 10000 / 8);
+  if (converted > 0) EXPECT_EQ(shownBehind, std::to_wstring(converted * 100 / 8) + L"% " + std::to_wstring(converted) + L"/8");
   // Every file in the output folder is a whole picture of a converted row.
   int files = 0;
   for (const auto& e : fs::directory_iterator(m_dir.File("out"))) {
