@@ -4,6 +4,7 @@
 #include "shell/DataFolders.h"
 #include "shell/PartManager.h"
 #include "shell/SMsgMain.h"
+#include "shell/ShellBridge.h"
 #include "shell/ShellMessages.h"
 #include "soui/SApplication.h"
 #include "uiext/SDlgTipChina.h"
@@ -161,6 +162,7 @@ bool CBLLMain::ConfirmRemoveItem(const std::wstring& path) {
 
 bool CBLLMain::ChooseOutputFolder() {
   const bool chosen = m_list.ChooseOutputFolder();
+  if (chosen) SaveSettings();  // kept even when the process does not end by a clean close
   RefreshPage();
   return chosen;
 }
@@ -197,6 +199,13 @@ bool CBLLMain::RefreshPage() {
 bool CBLLMain::SaveSettings() {
   m_settings.SetParam(m_param);
   m_settings.SaveParam();
+  return true;
+}
+
+bool CBLLMain::OpenSettings(HWND owner) {
+  if (!Bridge().openSettings(owner)) return false;
+  SaveSettings();
+  RefreshPage();
   return true;
 }
 

@@ -44,10 +44,7 @@ BOOL SMsgMain::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM 
         return TRUE;
       case WM_COMMAND:
         if (HIWORD(wParam) == 0 && LOWORD(wParam) == IDC_OPEN_SETTINGS) {
-          if (Bridge().openSettings(hWnd)) {
-            if (PartManager* pages = PartManager::Current())
-              if (IImgPart* page = pages->CurrentPage()) page->RefreshView();
-          }
+          CBLLMain::Instance()->OpenSettings(hWnd);
         }
         break;
       case UM_SHOW_MASK:

@@ -7,7 +7,10 @@
 #include <functional>
 #include <filesystem>
 #include <set>
+#include <thread>
 #include <tuple>
+
+#include <QTimer>
 
 #include "ControllerFixture.h"
 #include "ShellTestEnv.h"
@@ -15,6 +18,10 @@
 #include "conversion/ImgConvert.h"
 #include "foundation/Charset.h"
 #include "shell/PartManager.h"
+#include "shell/SDlgCmnSet.h"
+#include "soui/SNativeWnd.h"
+#include "uiext/MgrModalDlg.h"
+#include "uiext/SComboBoxEx.h"
 #include "shell/SDlgAnalyProgress.h"
 #include "shell/SDlgErrorFile.h"
 #include "shell/SMsgMain.h"
@@ -96,6 +103,36 @@ TEST_F(CBLLMainTest, SettingsGoToTheIniFileAndComeBack) {
   EXPECT_EQ(loaded->outputDir, SOUI::SStringW(L"/tmp/out folder/结果"));
   EXPECT_EQ(loaded->inputDir, SOUI::SStringW(L"/home/u/Pictures/"));
   EXPECT_EQ(loaded->threadCount, 3);
+}
+
+// The real settings dialog: what it shows when it ends with OK is in the settings file at
+// once (no clean close needed), and a new start reads it back exactly; a cancel stores nothing.
+TEST_F(CBLLMainTest, SettingsDialogChoicesAreSavedOnOkAndReadBackExactly) {
+  ImgParam* param = Controller().GetParam();
+  param->productSubfolder = true;
+  param->threadCount = 1;
+  param->outputMode = 2;
+  param->outputDir = L"/data/导出 folder";
+  const int choices = SDlgCmnSet::ChoiceCount(std::thread::hardware_concurrency());
+  const int wanted = std::min(2, choices);
+  auto run = [&](UINT key, bool subfolder, int threadIndex) {
+    QTimer::singleShot(50, [=] {
+      auto* dialog = dynamic_cast<SDlgCmnSet*>(SOUI::SNativeWnd::FromHwnd(SOUI::CMgrModalDlg::Instance().GetTopOwner()));
+      ASSERT_NE(dialog, nullptr);
+      dialog->FindChildByName(L"check_create_dir")->SetCheck(subfolder);
+      dialog->FindChildByName2<SOUI::SComboBoxEx>(L"cbx_s_thread")->SetCurSel(threadIndex);
+      dialog->SendMessage(WM_KEYDOWN, key, 0);
+    });
+    return Controller().OpenSettings(nullptr);
+  };
+  EXPECT_TRUE(run(VK_RETURN, false, wanted - 1));
+  EXPECT_FALSE(run(VK_ESCAPE, true, 0));
+  CBLLMain again(m_controller->dir.WFile("config_img.ini"));
+  EXPECT_FALSE(again.GetParam()->productSubfolder);
+  EXPECT_EQ(again.GetParam()->threadCount, wanted);
+  EXPECT_EQ(again.GetParam()->outputMode, 2);
+  EXPECT_EQ(again.GetParam()->outputDir, SOUI::SStringW(L"/data/导出 folder"));
+  EXPECT_EQ(again.GetParam()->GetOutputDir(false), SOUI::SStringW(L"/data/导出 folder"));
 }
 
 TEST_F(CBLLMainTest, AnEmptyFolderIsReportedAndACancelledPickerChangesNothing) {
