@@ -270,27 +270,54 @@ TEST_F(CBLLMainTest, AFolderOfRealPhotosIsListedWithTheirSizesAndTheRestIsNamedI
     ++errorDialogs;
     dialog.DoModal(Controller().MainHwnd());
   };
-  Controller().List().runPicker = [&](bool folders, std::vector<std::wstring>& out) {
-    out.push_back(dir.WFile("photos"));
-    return folders;
-  };
-  EXPECT_TRUE(Controller().AddFolder());
-  ASSERT_TRUE(qpxtest::PumpUntil([&] { return errorDialogs > 0; }, 20000));
+  const std::vector<std::wstring> files{dir.WFile("photos/notes.txt"), dir.WFile("photos/a.heic"),
+                                        dir.WFile("photos/broken.heic"), dir.WFile("photos/b.jpg"),
+                                        dir.WFile("photos/nested/c.png")};
+  // The three ways of adding: the same files give the same list and the same one dialog.
+  enum class Way { Folder, Files, Drop };
+  for (Way way : {Way::Folder, Way::Files, Way::Drop}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    Controller().List().ClearAll();
+    rows.clear();
+    summary.Empty();
+    errorDialogs = 0;
+    Controller().List().runPicker = [&](bool folders, std::vector<std::wstring>& out) {
+      if (folders) out.push_back(dir.WFile("photos"));
+      else out.insert(out.end(), files.begin(), files.end());
+      return true;
+    };
+    if (way == Way::Folder) EXPECT_TRUE(Controller().AddFolder());
+    else if (way == Way::Files) EXPECT_FALSE(Controller().AddFiles());
+    else EXPECT_FALSE(Controller().AddDroppedPaths(files));
+    ASSERT_TRUE(qpxtest::PumpUntil([&] { return errorDialogs > 0; }, 20000));
+    qpxtest::PumpUntil([] { return false; }, 200);  // a second dialog would come now
+    EXPECT_EQ(errorDialogs, 1);
 
-  std::set<std::pair<std::wstring, std::pair<int64_t, int64_t>>> listed;
-  auto& items = Controller().List().GetListAdapter()->Items();
-  for (uint64_t i = 0; i < items.GetSize(); ++i)
-    listed.insert({items.At(i)->path.ToStdString(), {items.At(i)->width, items.At(i)->height}});
-  const std::set<std::pair<std::wstring, std::pair<int64_t, int64_t>>> expected{
-      {dir.WFile("photos/a.heic"), {32, 24}},
-      {dir.WFile("photos/b.jpg"), {64, 48}},
-      {dir.WFile("photos/nested/c.png"), {32, 24}},
+    std::set<std::pair<std::wstring, std::pair<int64_t, int64_t>>> listed;
+    auto& items = Controller().List().GetListAdapter()->Items();
+    for (uint64_t i = 0; i < items.GetSize(); ++i)
+      listed.insert({items.At(i)->path.ToStdString(), {items.At(i)->width, items.At(i)->height}});
+    const std::set<std::pair<std::wstring, std::pair<int64_t, int64_t>>> expected{
+        {dir.WFile("photos/a.heic"), {32, 24}},
+        {dir.WFile("photos/b.jpg"), {64, 48}},
+        {dir.WFile("photos/nested/c.png"), {32, 24}},
+    };
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(summary, SOUI::SStringW(L"无法导入该文件，请检查失败原因"));
+    EXPECT_EQ(rows, (std::vector<std::wstring>{L"不兼容该文件格式", dir.WFile("photos/notes.txt"), L"解析失败",
+                                               dir.WFile("photos/broken.heic")}));
+    EXPECT_EQ(Controller().List().GetErrorList()->getCount(), 0);  // emptied by the dialog's end
+  }
+  // A lone chosen file that is no picture is named too.
+  errorDialogs = 0;
+  rows.clear();
+  Controller().List().runPicker = [&](bool, std::vector<std::wstring>& out) {
+    out.push_back(files[0]);
+    return true;
   };
-  EXPECT_EQ(listed, expected);
-  EXPECT_EQ(summary, SOUI::SStringW(L"无法导入该文件，请检查失败原因"));
-  EXPECT_EQ(rows, (std::vector<std::wstring>{L"不兼容该文件格式", dir.WFile("photos/notes.txt"), L"解析失败",
-                                             dir.WFile("photos/broken.heic")}));
-  EXPECT_EQ(Controller().List().GetErrorList()->getCount(), 0);  // emptied by the dialog's end
+  EXPECT_FALSE(Controller().AddFiles());
+  ASSERT_TRUE(qpxtest::PumpUntil([&] { return errorDialogs > 0; }, 20000));
+  EXPECT_EQ(rows, (std::vector<std::wstring>{L"不兼容该文件格式", files[0]}));
   EXPECT_EQ(Controller().GetPages()->CurrentIndex(), 1);  // the conversion page shows the list
   SMsgMain* main = Controller().GetMainWindow();
   m_controller.reset();  // the pages go first, while their window stands
