@@ -49,12 +49,17 @@ bool CBLLMain::CheckBeforeStart(bool warnLowSpace) {
       const std::wstring folder = FolderOf(items.At(i)->path.c_str());
       if (seen.insert(folder).second) folders.emplace_back(folder.c_str());
     }
-    SStringW redirect;
+    SourceRedirect redirect;
     ok = CheckSourceFolders(folders, warnLowSpace, m_param.productSubfolder, &redirect, system);
-    if (ok && !redirect.IsEmpty()) {
-      // The user chose to write this batch into the recommended folder instead.
-      m_param.outputDir = redirect;
-      m_param.outputMode = 2;
+    if (ok && !redirect.sources.empty()) {
+      // Only this batch, and only the files of the folders that cannot be written, go to the
+      // accepted folder; the setting stays "beside the source".
+      ImgParam redirected = m_param;
+      redirected.outputMode = 2;
+      redirected.outputDir = redirect.folder;
+      std::vector<std::wstring> sources;
+      for (const SStringW& source : redirect.sources) sources.push_back(source.ToStdString());
+      m_list.SetRedirect(std::move(sources), redirected);
     }
   }
   RefreshPage();
@@ -71,6 +76,7 @@ bool CBLLMain::ToggleConversion() {
     m_list.TaskQueue().ConvertPool().StopAll(false);
     return true;
   }
+  m_list.ClearRedirect();
   if (!CheckBeforeStart(true)) return true;
   if (!HasAll(kSingleRun)) {
     m_list.ResetProgress();
@@ -99,6 +105,7 @@ void CBLLMain::ItemAction(const std::wstring& path, int32_t state) {
     m_list.CancelItem(path);
     return;
   }
+  if (!HasAll(kBatchRun) && !HasAll(kSingleRun)) m_list.ClearRedirect();
   if (!CheckBeforeStart(true)) return;
   if (!HasAll(kSingleRun)) {
     m_list.ResetProgress();
@@ -175,6 +182,7 @@ bool CBLLMain::OnBatchFinished() {
     if (code == IDOK) OpenOutputFolder(MainHwnd());
   }
   m_tally.Reset();
+  m_list.ClearRedirect();
   OnOverMagick();
   CleanEngineTemp();
   return true;

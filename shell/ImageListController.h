@@ -84,6 +84,10 @@ class ImageListController {
   int32_t QueueItems(int32_t limit);
   bool QueueItemAt(int32_t position);
   bool QueueItem(const std::wstring& path);
+  // Until cleared, items of these source folders are queued with these settings (the batch's
+  // accepted recommendation for folders that cannot be written).
+  void SetRedirect(std::vector<std::wstring> sourceFolders, const ImgParam& settings);
+  void ClearRedirect() { m_redirectSources.clear(); }
 
   bool CancelItem(const std::wstring& path);
   bool CancelAll();
@@ -131,4 +135,6 @@ class ImageListController {
   std::vector<std::wstring> m_pending;
   std::list<std::shared_ptr<std::atomic<int32_t>>> m_progress;
   ImgParam* m_param { nullptr };
+  std::vector<std::wstring> m_redirectSources;
+  ImgParam m_redirectParam;
 };

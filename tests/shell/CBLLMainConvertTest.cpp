@@ -32,13 +32,13 @@ namespace fs = std::filesystem;
 class AnsweringCheck : public IFolderCheckSystem {
  public:
   IFolderCheckSystem& real = RealFolderCheckSystem();
-  bool CreateFolderTree(const SStringW& f) override { return real.CreateFolderTree(f); }
   bool CreateOneFolder(const SStringW& f) override { return real.CreateOneFolder(f); }
   void RemoveEmptyFolder(const SStringW& f) override { real.RemoveEmptyFolder(f); }
   bool FolderExists(const SStringW& f) override { return real.FolderExists(f); }
   bool ProbeWrite(const SStringW& f) override { return real.ProbeWrite(f); }
   uint64_t FreeBytes(const SStringW& f) override { return real.FreeBytes(f); }
   bool IsMountPoint(const SStringW& f) override { return real.IsMountPoint(f); }
+  bool ReadOnly(const SStringW& f) override { return real.ReadOnly(f); }
   std::vector<SStringW> CandidateFolders() override { return {}; }
   int Ask(const FolderCheckDialog&) override {
     ++asked;
@@ -288,6 +288,65 @@ TEST_F(ConvertBatchTest, ARefusedFolderCheckQueuesNothing) {
   EXPECT_EQ(check.asked, 1);
   EXPECT_FALSE(Converting());
   EXPECT_EQ(Bll()->List().GetListAdapter()->GetAt(0)->state.load(), CIImage::kIdle);
+  Bll()->folderCheck = &m_check;
+}
+
+// Beside the sources, one source folder that cannot be written: a declined offer leaves no
+// folder behind; an accepted one sends only that folder's files to the offered folder, for this
+// batch only, and the setting stays "beside the source".
+TEST_F(ConvertBatchTest, AnAcceptedOfferRedirectsOnlyTheUnwritableFolderForThisBatch) {
+  const std::string good = Make("a.png", "PNG", 64, 48);
+  m_dir.Write("ro/.keep", "");
+  const std::string locked = m_dir.File("ro/b.png");
+  fs::copy_file(good, locked);
+  List({qpxtest::Widen(good), qpxtest::Widen(locked)});
+  struct ReadOnlyFolder : AnsweringCheck {
+    std::string readOnly, offered;
+    int answer = 2;
+    std::vector<SStringW> lines;
+    bool ProbeWrite(const SStringW& f) override {
+      return std::string(S_CW2A(f).c_str()).rfind(readOnly, 0) != 0 && real.ProbeWrite(f);
+    }
+    bool CreateOneFolder(const SStringW& f) override {
+      return std::string(S_CW2A(f).c_str()).rfind(readOnly, 0) != 0 && real.CreateOneFolder(f);
+    }
+    std::vector<SStringW> CandidateFolders() override { return {SStringW(qpxtest::Widen(offered).c_str())}; }
+    int Ask(const FolderCheckDialog& dialog) override {
+      ++asked;
+      lines = dialog.lines;
+      return answer;
+    }
+  } check;
+  check.readOnly = m_dir.File("ro");
+  check.offered = m_work.File("offered");
+  fs::create_directory(check.offered);
+  Bll()->folderCheck = &check;
+  ImgParam& p = *Bll()->GetParam();
+  p.outputMode = 1;
+  p.productSubfolder = true;
+  const SStringW chosen = p.outputDir;
+  SetFormat(L"JPG");
+  Bll()->runSuccessDialog = [this] { return ++m_successDialogs, 2; };
+
+  Bll()->ToggleConversion();  // declined
+  EXPECT_EQ(check.asked, 1);
+  EXPECT_FALSE(Converting());
+  ASSERT_FALSE(check.lines.empty());
+  EXPECT_EQ(check.lines[0], SStringW(L"无法写入文件夹：") + SStringW(qpxtest::Widen(m_dir.File("ro/Qorvapix")).c_str()));
+  EXPECT_FALSE(fs::exists(m_dir.File("photos/Qorvapix"))) << "the check made it and left it";
+
+  check.answer = 1;
+  ASSERT_TRUE(RunBatch());
+  EXPECT_EQ(check.asked, 2);
+  ExpectImage(m_dir.File("photos/Qorvapix/a.jpg"), "jpeg", 32, 24);
+  ExpectImage(check.offered + "/Qorvapix/b.jpg", "jpeg", 32, 24);
+  EXPECT_FALSE(fs::exists(check.offered + "/Qorvapix/a.jpg"));
+  EXPECT_FALSE(fs::exists(m_dir.File("ro/Qorvapix")));
+  EXPECT_EQ(p.outputMode, 1);
+  EXPECT_EQ(p.outputDir, chosen);
+  // The next batch asks again: the offer was for that batch alone.
+  ASSERT_TRUE(RunBatch());
+  EXPECT_EQ(check.asked, 3);
   Bll()->folderCheck = &m_check;
 }
 
