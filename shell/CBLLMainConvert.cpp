@@ -1,11 +1,15 @@
 // The conversion half of the business controller: starting and stopping a batch, a row's
 // own conversion, the results, and the end of a batch.
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <set>
 
 #include "conversion/CImgTaskResult.h"
 #include "foundation/AppUtil.h"
+#include "foundation/Charset.h"
 #include "foundation/FolderTree.h"
 #include "services/UsageEvent.h"
 #include "shell/CBLLMain.h"
@@ -26,6 +30,12 @@ std::wstring FolderOf(const std::wstring& path) {
   const size_t slash = path.find_last_of(L'/');
   if (slash == std::wstring::npos) return path;
   return slash == 0 ? L"/" : path.substr(0, slash);
+}
+
+// The source no longer exists at its path (a link counts as there while it resolves).
+bool SourceIsGone(const std::wstring& path) {
+  struct stat info {};
+  return ::stat(WideToUtf8Str(path).c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 }  // namespace
@@ -138,9 +148,16 @@ bool CBLLMain::OnItemResult(const CImgTaskResult* result) {
   } else {
     m_tally.AddFailure(result->path);
     tasks->SetState(path, CIImage::kFailed);
-    tasks->SetErrorText(path, SStringW(result->errorText.c_str()));
-    // The row names the file; the engine's reason goes on the row's fail icon.
-    m_list.GetErrorList()->AddError(kErrConvertFailed, path, SStringW(result->errorText.c_str()));
+    if (SourceIsGone(result->path)) {
+      // Deleted or moved since it was listed: say that, not the engine's failure to read it.
+      const SStringW gone = m_list.GetErrorList()->CodeText(kErrSourceGone);
+      tasks->SetErrorText(path, gone);
+      m_list.GetErrorList()->AddError(kErrSourceGone, path, gone);
+    } else {
+      tasks->SetErrorText(path, SStringW(result->errorText.c_str()));
+      // The row names the file; the engine's reason goes on the row's fail icon.
+      m_list.GetErrorList()->AddError(kErrConvertFailed, path, SStringW(result->errorText.c_str()));
+    }
   }
   // The folder the result went to is what "open the output folder" shows while writing beside
   // the sources; the chosen folder of the settings stays as the user set it.

@@ -194,16 +194,20 @@ TEST_F(CBLLMainTest, RemovingAllAsksFirstAndTheRunCountsRestartOnThePageChoice) 
 }
 
 // A failed result's row names the file; the engine's text is the row's detail, for its fail
-// icon. A cancelled one adds nothing.
+// icon. A source gone since it was listed says so instead. A cancelled one adds nothing.
 TEST_F(CBLLMainTest, AFailedResultListsItsPathWithTheEnginesTextBeside) {
+  qpxtest::TempDir dir;
+  dir.Write("a.heic", "x");
+  dir.Write("c.heic", "x");
   const struct {
-    const wchar_t* path;
+    std::wstring path;
     int cancelled;
     const wchar_t* error;
   } results[] = {
-      {L"/p/a.heic", 0, L"文件已损坏"},
-      {L"/p/b.heic", 1, L"cancelled"},
-      {L"/p/c.heic", 0, L"无法解码图像数据"},
+      {dir.WFile("a.heic"), 0, L"文件已损坏"},
+      {dir.WFile("b.heic"), 1, L"cancelled"},
+      {dir.WFile("gone.heic"), 0, L"无法读取文件"},
+      {dir.WFile("c.heic"), 0, L"无法解码图像数据"},
   };
   for (const auto& r : results) {
     CImgTaskResult result;
@@ -217,10 +221,13 @@ TEST_F(CBLLMainTest, AFailedResultListsItsPathWithTheEnginesTextBeside) {
   std::vector<Row> rows;
   for (const ErrorRow& r : Controller().List().GetErrorList()->Rows())
     rows.push_back({r.code, r.text.ToStdString(), r.heading, r.detail.ToStdString()});
+  const std::wstring gone = L"源文件已不存在（已被删除或移动）";
   const std::vector<Row> expected{
       {kErrConvertFailed, L"文件转换错误", 1, L""},
-      {kErrConvertFailed, L"/p/a.heic", 0, L"文件已损坏"},
-      {kErrConvertFailed, L"/p/c.heic", 0, L"无法解码图像数据"},
+      {kErrConvertFailed, dir.WFile("a.heic"), 0, L"文件已损坏"},
+      {kErrConvertFailed, dir.WFile("c.heic"), 0, L"无法解码图像数据"},
+      {kErrSourceGone, gone, 1, L""},
+      {kErrSourceGone, dir.WFile("gone.heic"), 0, gone},
   };
   EXPECT_EQ(rows, expected);
 }
