@@ -1,6 +1,6 @@
 #include "services/CheckForUpdate.h"
 
-#include "services/CCurlHttpQuery.h"
+#include "net/CCurlHttpQuery.h"
 
 #include "foundation/Charset.h"
 #include "foundation/UrlCoding.h"
