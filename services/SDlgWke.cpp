@@ -1,5 +1,7 @@
 #include "services/SDlgWke.h"
 
+#include "services/ServiceMessage.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -350,5 +352,6 @@ void SDlgWke::OnDpiChangedMessage(WPARAM wParam, LPARAM lParam) {
 
 void SDlgWke::ContactCustomerService() {
   IPageService* pages = ServicesModule::Instance().Pages();
-  if (pages) pages->OpenServicePage(m_titleText.c_str(), L"pc_button", 0, m_baseUrl.c_str());
+  if (pages && pages->OpenServicePage(m_titleText.c_str(), L"pc_button", 0, m_baseUrl.c_str())) return;
+  ShowServiceMessage(ServiceMessage{L"提示", L"确定", L"", {kServicePageFailedText}}, m_hWnd);
 }

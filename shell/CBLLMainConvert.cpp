@@ -15,6 +15,7 @@
 #include "services/UsageEvent.h"
 #include "shell/CBLLMain.h"
 #include "shell/ErrorRow.h"
+#include "shell/OpenUrl.h"
 #include "shell/OutputFolderCheck.h"
 #include "shell/PartManager.h"
 #include "shell/ShellMessages.h"
@@ -217,5 +218,5 @@ void CBLLMain::OpenOutputFolder(HWND owner) {
       folder = FolderOf(m_list.GetListAdapter()->GetAt(0)->path.c_str());
     if (folder.empty()) return;
   }
-  System().OpenFolder(owner, folder);
+  if (!System().OpenFolder(owner, folder)) TellCannotOpen(owner, OpenTarget::Folder, folder);
 }

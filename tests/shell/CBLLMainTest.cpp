@@ -175,6 +175,27 @@ TEST_F(CBLLMainTest, AddFilesReportsWhetherEveryChosenFileWasAccepted) {
   EXPECT_EQ(Controller().GetParam()->inputDir, SOUI::SStringW(L"/p/"));
 }
 
+// A folder the file manager cannot open (none there, or it failed) is told with its path, in a
+// line that can be selected and copied.
+TEST_F(CBLLMainTest, AnOutputFolderThatCannotBeOpenedIsToldWithItsPath) {
+  auto item = std::make_shared<CIImage>();
+  item->path = L"/p/photos/a.png";
+  Controller().List().GetListAdapter()->Items().Add(item->path, item);
+  Controller().GetParam()->outputMode = kOutputBesideSource;
+  std::vector<std::wstring> asked;
+  m_controller->system.openFolder = [&](const std::wstring& folder) { asked.push_back(folder); };
+  m_controller->system.folderOpens = false;
+  Controller().OpenOutputFolder(nullptr);
+  EXPECT_EQ(asked, std::vector<std::wstring>{L"/p/photos"});
+  ASSERT_EQ(m_controller->system.shown.size(), 1u);
+  EXPECT_EQ(m_controller->system.shown[0].lines,
+            (std::vector<SOUI::SStringW>{L"无法打开以下文件夹，可复制路径后在文件管理器中打开：", L"/p/photos"}));
+  EXPECT_TRUE(m_controller->system.shown[0].selectable);
+  m_controller->system.folderOpens = true;
+  Controller().OpenOutputFolder(nullptr);
+  EXPECT_EQ(m_controller->system.shown.size(), 1u);
+}
+
 TEST_F(CBLLMainTest, RemovingAllAsksFirstAndTheRunCountsRestartOnThePageChoice) {
   auto item = std::make_shared<CIImage>();
   item->path = L"/p/a.png";
