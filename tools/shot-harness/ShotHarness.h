@@ -38,6 +38,8 @@ class ShotSystem : public ShellSystem {
     });
     return ShellSystem::RunMainWindow(app);
   }
+  // The tool closes the window when it has its picture: no question.
+  int AskClose(HWND) override { return 1; }
   bool RunPicker(ImageListController& list, bool folders, std::vector<std::wstring>& chosen) override {
     return picker ? picker(folders, chosen) : ShellSystem::RunPicker(list, folders, chosen);
   }
