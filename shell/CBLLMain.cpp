@@ -108,7 +108,8 @@ bool CBLLMain::AddFolder() {
   ScanCounts counts;
   for (const std::wstring& folder : folders) m_list.ScanFolder(folder, counts);
   if (!folders.empty()) PostToMain(UM_FILES_ADDED);
-  if (counts.Files() != 0) return true;
+  // Skipped entries are named in the error dialog that follows; only a truly empty folder says so.
+  if (counts.Files() != 0 || counts.skipped != 0) return true;
   SDlgTipChina dialog(L"提示", L"无法导入空文件夹，请检查文件夹内容", L"", L"", L"确定", L"");
   System().RunMessage(dialog, MainHwnd());
   return true;

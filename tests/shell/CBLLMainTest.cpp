@@ -151,6 +151,13 @@ TEST_F(CBLLMainTest, AnEmptyFolderIsReportedAndACancelledPickerChangesNothing) {
   m_controller->messages = 0;
   EXPECT_TRUE(Controller().AddFolder());
   EXPECT_EQ(m_controller->messages, 0);
+  // A folder of broken links is not empty: its entries are named on the error list instead.
+  std::filesystem::create_symlink(empty.Path() + "/missing.png", empty.Path() + "/dangling.png");
+  confirm = true;
+  EXPECT_TRUE(Controller().AddFolder());
+  EXPECT_EQ(m_controller->messages, 0);
+  ASSERT_EQ(Controller().List().GetErrorList()->Rows().size(), 2u);
+  EXPECT_EQ(Controller().List().GetErrorList()->Rows()[1].code, kErrBrokenLink);
 }
 
 TEST_F(CBLLMainTest, AddFilesReportsWhetherEveryChosenFileWasAccepted) {
