@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "foundation/ProductName.h"
 #include "services/SWkeWebkit.h"
 #include "uiext/SDlgBase.h"
 
@@ -19,7 +20,7 @@ enum { kWebDialogAbout = 5, kWebDialogFeedback = 10 };
 class SDlgWke : public SOUI::SDlgBase {
  public:
   static constexpr const wchar_t* kLayout = L"LAYOUTGLOBAL:XML_WKEDLG";
-  static constexpr const wchar_t* kDefaultTitle = L"Qorvapix";
+  static constexpr const wchar_t* kDefaultTitle = kProductDisplayName;
   // The failure panel at 100 %: picture, line and link one under the other.
   static constexpr int kFailurePanelWidth = 220;
   static constexpr int kFailurePanelHeight = 200;

@@ -13,6 +13,7 @@
 
 #include "conversion/OutputNaming.h"
 #include "foundation/FolderTree.h"
+#include "foundation/ProductName.h"
 #include "foundation/Charset.h"
 #include "foundation/SystemFolders.h"
 #include "shell/DataFolders.h"
@@ -24,8 +25,6 @@ using SOUI::SStringW;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const wchar_t* kProductFolder = L"Qorvapix";
 
 bool EndsWithSlash(const SStringW& s) {
   return !s.IsEmpty() && s.c_str()[s.GetLength() - 1] == L'/';
@@ -39,7 +38,7 @@ std::string Narrow(const SStringW& path) {
 SStringW TargetOf(SStringW folder, bool productSubfolder) {
   if (productSubfolder) {
     if (!EndsWithSlash(folder)) folder += L"/";
-    folder += kProductFolder;
+    folder += kProductDisplayName;
   }
   if (folder.GetLength() > 1 && EndsWithSlash(folder)) folder = folder.Left(folder.GetLength() - 1);
   return folder;
@@ -132,7 +131,7 @@ Offer OfferRecommendation(const SStringW& target, int others, const Verdict& v, 
   SStringW offered = *recommended;
   if (productSubfolder) {
     if (!EndsWithSlash(offered)) offered += L"/";
-    offered += kProductFolder;
+    offered += kProductDisplayName;
   }
   SStringW named = target;
   if (others > 0) {
