@@ -186,6 +186,8 @@ HWND SHostWnd::CreateEx(HWND parent, DWORD style, DWORD exStyle, int x, int y, i
   if (m_hostAttr.m_translucent) exStyle |= WS_EX_LAYERED;
   if (m_hostAttr.m_toolWindow) exStyle |= WS_EX_TOOLWINDOW;
   if (m_hostAttr.m_appWnd) exStyle |= WS_EX_APPWINDOW;
+  // A resizable frameless window still maximises (caption double-click) and minimises.
+  if (m_hostAttr.m_resizable && !(style & WS_CHILD)) style |= WS_MAXIMIZEBOX | WS_MINIMIZEBOX;
   int scale = GetScale();
   if (cx <= 0) cx = std::max(1, m_hostAttr.m_width.toPixelSize(scale));
   if (cy <= 0) cy = std::max(1, m_hostAttr.m_height.toPixelSize(scale));
@@ -521,6 +523,9 @@ LRESULT SHostWnd::OnNcHitTest(UINT, WPARAM, LPARAM lParam) {
 
 void SHostWnd::OnGetMinMaxInfo(LPMINMAXINFO info) {
   CSize minSize = m_hostAttr.GetMinSize(GetScale());
+  // Never above the largest size the screen allows, or the window could not be maximised.
+  if (info->ptMaxTrackSize.x > 0) minSize.cx = std::min<LONG>(minSize.cx, info->ptMaxTrackSize.x);
+  if (info->ptMaxTrackSize.y > 0) minSize.cy = std::min<LONG>(minSize.cy, info->ptMaxTrackSize.y);
   if (minSize.cx > 0) info->ptMinTrackSize.x = minSize.cx;
   if (minSize.cy > 0) info->ptMinTrackSize.y = minSize.cy;
   SetMsgHandled(FALSE);
