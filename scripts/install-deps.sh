@@ -19,6 +19,8 @@ packages=(
   libheif-examples imagemagick openssl
   # window-manager tests under Xvfb; the file choosers' Chinese texts
   openbox x11-utils x11-xserver-utils qt6-translations-l10n
+  # driving the program under Xvfb for screenshots
+  xdotool
 )
 
 missing=()
