@@ -402,7 +402,11 @@ void SHostWnd::UpdateTooltip() {
   if (!m_tooltip) return;
   SwndToolTipInfo info;
   SWindow* hover = SWindowMgr::GetWindow(m_hover);
-  if (hover && hover->UpdateToolTip(m_lastMouse, info)) {
+  // Message-transparent controls (images: the help icons) take no input but have tips too.
+  SWindow* under = m_capture ? nullptr : SWindowMgr::GetWindow(m_root->SwndFromPoint(m_lastMouse, TRUE));
+  if (under && under != hover && !under->IsDisabled(TRUE) && under->UpdateToolTip(m_lastMouse, info)) hover = under;
+  else if (hover && !hover->UpdateToolTip(m_lastMouse, info)) hover = nullptr;
+  if (hover) {
     TIPID id{info.swnd, info.dwCookie};
     if (id != m_tipId || info.strTip != m_tipText) {
       m_tipId = id;

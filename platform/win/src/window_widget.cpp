@@ -183,8 +183,8 @@ void HostWidget::UpdateShape() {
   for (int y = 0; y < opaque.height(); ++y) {
     auto* row = reinterpret_cast<QRgb*>(opaque.scanLine(y));
     for (int x = 0; x < opaque.width(); ++x) {
-      // Shadows and soft edges go; only what is drawn solid stays.
-      const bool solid = qAlpha(row[x]) >= 250;
+      // Shadows and soft edges go; bodies (also a tooltip's translucent one) stay.
+      const bool solid = qAlpha(row[x]) >= 128;
       cut = cut || !solid;
       row[x] = solid ? 0xFF000000u : 0u;
     }
