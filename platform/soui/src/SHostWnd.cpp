@@ -369,7 +369,14 @@ void SHostWnd::OnSetSwndFocus(SWND swnd) {
   if (SWindow* w = SWindowMgr::GetWindow(swnd)) w->SSendMessage(WM_SETFOCUS, old);
 }
 
+void SHostWnd::ShowFocusCues(bool show) {
+  if (m_focusCues == show) return;
+  m_focusCues = show;
+  if (SWindow* w = SWindowMgr::GetWindow(m_focus)) w->Invalidate();
+}
+
 void SHostWnd::MoveFocus(BOOL forward) {
+  ShowFocusCues(true);
   std::vector<SWindow*> order;
   CollectFocusable(m_root, order);
   if (order.empty()) return;
@@ -423,6 +430,7 @@ void SHostWnd::UpdateTooltip() {
 LRESULT SHostWnd::OnMouseEvent(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   UpdateLayout();
   CPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+  if (uMsg == WM_LBUTTONDOWN || uMsg == WM_RBUTTONDOWN) ShowFocusCues(false);
   if (uMsg == WM_MOUSEMOVE) {
     m_lastMouse = pt;
     UpdateHover(pt, wParam);

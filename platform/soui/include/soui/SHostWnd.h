@@ -114,6 +114,8 @@ class SHostWnd : public SNativeWnd, public ISwndContainer, public IAcceleratorMg
   BOOL OnReleaseSwndCapture() override;
   SWND OnGetSwndCapture() override { return m_capture; }
   SWND GetFocus() override { return m_focus; }
+  BOOL IsFocusCueShown() const override { return m_focusCues; }
+  void ShowFocusCues(bool show);
   void OnSetSwndFocus(SWND swnd) override;
   SWND GetHover() override { return m_hover; }
   void OnRedraw(const CRect& rect) override;
@@ -180,6 +182,7 @@ class SHostWnd : public SNativeWnd, public ISwndContainer, public IAcceleratorMg
   SWND m_capture = 0;
   SWND m_focus = 0;
   SWND m_focusSaved = 0;
+  bool m_focusCues = false;  // set by Tab, cleared by a mouse press, as Windows does
   SWND m_hover = 0;
   CPoint m_lastMouse;  // client coordinates of the last mouse move
   IToolTip* m_tooltip = nullptr;
