@@ -27,6 +27,7 @@
 #include "win/error.h"
 #include "win/misc.h"
 #include "win/window.h"
+#include "window_internal.h"
 
 const CLSID CLSID_FileOpenDialog = {0xDC1C5A9C, 0xE88A, 0x4DDE, {0xA5, 0xA1, 0x60, 0xF8, 0x2A, 0x20, 0xAE, 0xF7}};
 const IID IID_IFileOpenDialog = {0xD57C7288, 0xD4AD, 0x4768, {0xBE, 0x02, 0x9D, 0x96, 0x95, 0x32, 0xD9, 0x60}};
@@ -239,6 +240,7 @@ class FileOpenDialog final : public ComObject<IFileOpenDialog> {
     if (!fileName_.empty()) dlg.selectFile(QString::fromStdWString(fileName_));
     StayOver(&dlg, owner);
     ScaleToScreen(dlg, owner);
+    winimpl::CancelModes();
     const int answer = dlg.exec();
     LastFolder() = dlg.directory().absolutePath().toStdWString();
     if (answer != QDialog::Accepted) return HRESULT_FROM_WIN32(ERROR_CANCELLED);
@@ -250,6 +252,8 @@ class FileOpenDialog final : public ComObject<IFileOpenDialog> {
       results_.push_back(QDir::cleanPath(info.absoluteFilePath()).toStdWString());
       if (!many) break;
     }
+    // Next time the chooser starts where this choice lies.
+    if (!results_.empty()) LastFolder() = QFileInfo(QString::fromStdWString(results_[0])).absolutePath().toStdWString();
     const int chosen = static_cast<int>(dlg.nameFilters().indexOf(dlg.selectedNameFilter()));
     if (chosen >= 0) typeIndex_ = static_cast<UINT>(chosen + 1);
     return results_.empty() ? HRESULT_FROM_WIN32(ERROR_CANCELLED) : S_OK;
@@ -352,6 +356,7 @@ std::wstring WinFilterSpecToPatterns(LPCWSTR spec) {
 
 int WinShowMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   if (!GuiHere()) return 0;
+  winimpl::CancelModes();
   QMessageBox box;
   box.setWindowTitle(caption ? Q(caption) : QStringLiteral("Error"));
   box.setText(Q(text));

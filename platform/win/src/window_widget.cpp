@@ -77,6 +77,13 @@ HWND EnabledPopupOf(HWND owner) {
   return deeper ? deeper : nullptr;
 }
 
+void CancelModes() {
+  for (const auto& w : AllWindows()) {
+    if (w->dead || w->remote || w->messageOnly || !OnOwnThread(*w) || !IsTopLevel(*w)) continue;
+    if (IsWindowVisible(w->hwnd)) CallProc(w->hwnd, WM_CANCELMODE, 0, 0);
+  }
+}
+
 void BringPopupForward(HWND hwnd) {
   // As on Windows: a disabled window that is clicked or activated hands the activation to
   // its modal dialog, so the dialog cannot stay hidden behind it.

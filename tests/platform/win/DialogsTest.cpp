@@ -137,6 +137,7 @@ TEST_F(DialogsTest, WithoutAGivenFolderTheDialogOpensInPicturesThenInTheLastFold
   // The program's working folder is never where a chooser starts.
   mkdir(dir_.File("pics").c_str(), 0700);
   mkdir(dir_.File("other").c_str(), 0700);
+  mkdir(dir_.File("other/deep").c_str(), 0700);
   dir_.Write("cfg/user-dirs.dirs", "XDG_PICTURES_DIR=\"" + dir_.File("pics") + "\"\n");
   const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
   qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir_.File("cfg")));
@@ -150,7 +151,7 @@ TEST_F(DialogsTest, WithoutAGivenFolderTheDialogOpensInPicturesThenInTheLastFold
       auto* fd = qobject_cast<QFileDialog*>(w);
       where = fd->directory().absolutePath();
       beforeClosing(fd);
-      fd->reject();
+      if (fd->isVisible()) fd->reject();
     });
     dlg->Show(nullptr);
     dlg->Release();
@@ -158,6 +159,12 @@ TEST_F(DialogsTest, WithoutAGivenFolderTheDialogOpensInPicturesThenInTheLastFold
   };
   EXPECT_EQ(openedIn([&](QFileDialog* fd) { fd->setDirectory(QString::fromStdString(dir_.File("other"))); }),
             dir_.File("pics"));
+  EXPECT_EQ(openedIn([&](QFileDialog* fd) {
+              fd->setDirectory(QString::fromStdString(dir_.File("pics")));
+              Type(fd, QString::fromStdString(dir_.File("other/deep")));
+            }),
+            dir_.File("other"));
+  // A folder chosen elsewhere: the next chooser opens where it lies.
   EXPECT_EQ(openedIn([](QFileDialog*) {}), dir_.File("other"));
   if (oldConfig.isNull()) qunsetenv("XDG_CONFIG_HOME");
   else qputenv("XDG_CONFIG_HOME", oldConfig);
