@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 bash scripts/install-deps.sh
+[ -n "${QPX_VERSIONS_SHOWN:-}" ] || bash scripts/print-versions.sh
 
 build_dir=${QPX_BUILD_DIR:-build}
 jobs=${QPX_JOBS:-$(nproc)}

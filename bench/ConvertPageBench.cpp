@@ -1,4 +1,5 @@
 // The conversion page under load, in the real program window (offscreen or under Xvfb).
+// Built into the program folder (build/bin), beside the companions its start-up loads.
 //
 //   bench_convert_page refresh [ROWS] [TICKS]
 //     ROWS listed rows (default 10000) while worker threads keep moving their progress; times
@@ -36,6 +37,30 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// A start-up message box (a companion library not found, say) would wait for a click nobody
+// can give offscreen: a benchmark that does not reach its main window, or does not end, stops
+// with an error instead.
+std::atomic<bool> g_windowReached { false };
+
+void StartWatchdog(std::chrono::seconds toWindow, std::chrono::seconds toEnd) {
+  std::thread([toWindow, toEnd] {
+    const auto start = Clock::now();
+    while (true) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      const auto waited = Clock::now() - start;
+      if (!g_windowReached && waited > toWindow) {
+        std::fprintf(stderr, "bench_convert_page: no main window after %lld s (a start-up message box?)\n",
+                     static_cast<long long>(toWindow.count()));
+        std::_Exit(3);
+      }
+      if (waited > toEnd) {
+        std::fprintf(stderr, "bench_convert_page: not done after %lld s\n", static_cast<long long>(toEnd.count()));
+        std::_Exit(3);
+      }
+    }
+  }).detach();
+}
 
 void Refresh(HWND main, int rows, int ticks) {
   CBLLMain* bll = CBLLMain::Instance();
@@ -108,6 +133,7 @@ void Batch(int threads, const std::string& outDir, const std::vector<std::string
   for (int i = 0; i < tasks->GetCount(); ++i) converted += tasks->GetAt(i)->state.load() == CIImage::kConverted;
   std::printf("{\"images_per_second\": %.4f, \"peak_rss_kib\": %ld, \"converted\": %d}\n", files.size() / seconds,
               usage.ru_maxrss, converted);
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -121,9 +147,13 @@ int main(int argc, char** argv) {
   const std::string mode = argv[1];
   WinInitGuiEnvironment();
   QApplication qapp(argc, argv);
+  StartWatchdog(std::chrono::seconds(60), std::chrono::seconds(1800));
+  Bridge().confirmClose = [](SMsgMain*) { return 1; };  // the close question, answered "确定"
   Bridge().createMainWindow = [&](SOUI::SApplication& app) {
+    g_windowReached = true;
     QTimer::singleShot(800, [&] {
       HWND main = FindWindowW(kMainWindowClass, kProductDisplayName);
+      if (!main) std::fprintf(stderr, "bench_convert_page: the main window was not found\n");
       if (main) {
         if (mode == "refresh") Refresh(main, argc > 2 ? std::atoi(argv[2]) : 10000, argc > 3 ? std::atoi(argv[3]) : 200);
         else Batch(std::atoi(argv[2]), argv[3], std::vector<std::string>(argv + 4, argv + argc));
@@ -133,5 +163,11 @@ int main(int argc, char** argv) {
     });
     return RunMainWindow(app);
   };
-  return wWinMain(GetModuleHandleW(nullptr), nullptr, nullptr, SW_SHOWNORMAL);
+  const int code = wWinMain(GetModuleHandleW(nullptr), nullptr, nullptr, SW_SHOWNORMAL);
+  if (!g_windowReached) {
+    // The single-instance check let a running program answer instead.
+    std::fprintf(stderr, "bench_convert_page: the program did not start its window (another instance running?)\n");
+    return 3;
+  }
+  return code;
 }

@@ -28,8 +28,13 @@ def main():
     args = parser.parse_args()
 
     photos = make_photos(args.data, args.photos)
-    env = dict(os.environ, QT_QPA_PLATFORM=os.environ.get("QT_QPA_PLATFORM", "offscreen"))
     with tempfile.TemporaryDirectory(prefix="qpx-page-") as out:
+        # A runtime and data folder of its own: a running program (single instance) must not
+        # answer in its place, and the user's settings stay untouched.
+        for sub in ("runtime", "data"):
+            os.makedirs(os.path.join(out, sub), mode=0o700)
+        env = dict(os.environ, QT_QPA_PLATFORM=os.environ.get("QT_QPA_PLATFORM", "offscreen"),
+                   XDG_RUNTIME_DIR=os.path.join(out, "runtime"), XDG_DATA_HOME=os.path.join(out, "data"))
         # The task list is keyed by path: each round gets names of its own.
         inputs = []
         for r in range(args.rounds):
@@ -37,8 +42,10 @@ def main():
                 name = os.path.join(out, f"r{r}-{os.path.basename(photo)}")
                 shutil.copy(photo, name)
                 inputs.append(name)
-        run = subprocess.run([os.path.join(HERE, "bench_convert_page"), "batch", str(args.threads),
-                              os.path.join(out, "page")] + inputs, check=True, capture_output=True, text=True, env=env)
+        # The page benchmark lives in the program folder, beside the companions it loads.
+        run = subprocess.run([os.path.join(HERE, "..", "bin", "bench_convert_page"), "batch", str(args.threads),
+                              os.path.join(out, "page")] + inputs, check=True, capture_output=True, text=True, env=env,
+                             timeout=1800)
         page = json.loads(run.stdout.strip().splitlines()[-1])
         others = {}
         for name, make in (("convert", lambda i, src: ["convert", src, "-quality", "90", os.path.join(out, f"c{i}.jpg")]),

@@ -1,5 +1,6 @@
 #include "CImgConvert.h"
 
+#include "CoderWriter.h"
 #include "DocumentWriters.h"
 #include "EngineContext.h"
 #include "FileIo.h"
@@ -456,19 +457,10 @@ bool CImgConvert::WriteImage(const std::string& path) {
 
 bool CImgConvert::WriteWithMagick(const std::string& path) {
   m_image.magick(m_output->coder);
-  Magick::Blob blob;
-  m_image.write(&blob);
-  if (AnyCancelled()) return false;
-  if (blob.length() == 0) {
-    m_error = "Err:编码结果为空";
-    return false;
-  }
   std::string error;
-  if (!WriteFileReplacing(path, std::string(static_cast<const char*>(blob.data()), blob.length()), error)) {
-    m_error = ErrText(error);
-    return false;
-  }
-  return true;
+  const bool ok = WriteWithCoder(m_image, path, [this] { return AnyCancelled(); }, error);
+  if (!ok) m_error = error;
+  return ok;
 }
 
 }  // namespace tkm

@@ -1,5 +1,6 @@
 #include "DocumentWriters.h"
 
+#include "CoderWriter.h"
 #include "FileIo.h"
 #include "OutputFormats.h"
 #include "TextUtil.h"
@@ -111,14 +112,13 @@ bool WritePdf(const Magick::Image& image, int quality, double density, const Can
     page.colorSpace(Magick::sRGBColorspace);
   page.magick("JPEG");
   page.quality(static_cast<size_t>(quality > 0 ? quality : 92));
-  Magick::Blob jpeg;
-  page.write(&jpeg);
+  std::string jpeg;
+  if (!EncodeWithCoder(page, FolderOf(path), jpeg, error)) return false;
   if (cancelled && cancelled()) return false;
   double dpi = page.xResolution();
   if (page.resolutionUnits() == Magick::PixelsPerCentimeterResolution) dpi *= 2.54;
   if (density > 0) dpi = density;
-  const std::string pdf = BuildPdf(std::string(static_cast<const char*>(jpeg.data()), jpeg.length()),
-                                   static_cast<uint32_t>(page.columns()), static_cast<uint32_t>(page.rows()),
+  const std::string pdf = BuildPdf(jpeg, static_cast<uint32_t>(page.columns()), static_cast<uint32_t>(page.rows()),
                                    gray ? 1 : 3, dpi);
   return WriteDocument(path, pdf, error);
 }
@@ -126,11 +126,10 @@ bool WritePdf(const Magick::Image& image, int quality, double density, const Can
 bool WriteSvg(const Magick::Image& image, const CancelledFn& cancelled, const std::string& path, std::string& error) {
   Magick::Image picture = image;
   picture.magick("PNG");
-  Magick::Blob png;
-  picture.write(&png);
+  std::string png;
+  if (!EncodeWithCoder(picture, FolderOf(path), png, error)) return false;
   if (cancelled && cancelled()) return false;
-  const std::string svg = BuildSvg(std::string(static_cast<const char*>(png.data()), png.length()),
-                                   static_cast<uint32_t>(picture.columns()), static_cast<uint32_t>(picture.rows()));
+  const std::string svg = BuildSvg(png, static_cast<uint32_t>(picture.columns()), static_cast<uint32_t>(picture.rows()));
   return WriteDocument(path, svg, error);
 }
 

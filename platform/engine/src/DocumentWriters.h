@@ -3,10 +3,11 @@
 // PDF with the image as JPEG data, an SVG with the image as PNG data, and MPC, a header file
 // with a "<stem>.cache" companion that ImageMagick can only write by name.
 
+#include "CoderWriter.h"
+
 #include <Magick++.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace tkm {
@@ -15,10 +16,6 @@ namespace tkm {
 // dpi: pixels per inch of the page (<= 0 means 72).
 std::string BuildPdf(const std::string& jpeg, uint32_t width, uint32_t height, int components, double dpi);
 std::string BuildSvg(const std::string& png, uint32_t width, uint32_t height);
-
-// Asked after each encoding step; true stops the writer (false without a text: the caller
-// reports the cancel).
-using CancelledFn = std::function<bool()>;
 
 // The writers put the result under `path` only once it is complete. False with the program's
 // error text ("Err:...") on failure.

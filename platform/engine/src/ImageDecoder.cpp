@@ -1,6 +1,7 @@
 #include "ImageDecoder.h"
 
 #include "EmfDecoder.h"
+#include "FitsDecoder.h"
 #include "EngineContext.h"
 #include "ExifUtil.h"
 #include "FileIo.h"
@@ -45,7 +46,7 @@ void ApplyHeifMetadata(Magick::Image& image, const HeifMetadata& meta) {
 
 void SetExifNormal(Magick::Image& image) {
   Magick::Blob blob = image.profile("EXIF");
-  if (blob.length() == 0) return;
+  if (blob.data() == nullptr || blob.length() == 0) return;
   std::string exif(static_cast<const char*>(blob.data()), blob.length());
   if (ReadExifOrientation(exif) <= 1) return;
   if (!SetExifOrientationNormal(exif)) return;
@@ -64,6 +65,7 @@ class Decoder {
   bool Heif(std::string& bytes, bool pingOnly, DecodedImage& result);
   bool WithMagick(const std::string& bytes, const std::string& ext, bool pingOnly, DecodedImage& result);
   bool Mpc(const std::string& path, DecodedImage& result);
+  bool Fits(const std::string& bytes, bool pingOnly, DecodedImage& result);
   bool Fail(std::string_view text) {
     m_error = ErrText(text);
     return false;
@@ -113,7 +115,23 @@ bool Decoder::Bytes(std::string& bytes, const std::string& ext, bool pingOnly, D
     result.format = "EMF";
     return WithMagick(svg, "svg", false, result);
   }
+  if (LooksLikeFits(bytes)) return Fits(bytes, pingOnly, result);
   return WithMagick(bytes, ext, pingOnly, result);
+}
+
+bool Decoder::Fits(const std::string& bytes, bool pingOnly, DecodedImage& result) {
+  std::string error;
+  result.format = "FITS";
+  if (pingOnly) {
+    FitsSize size;
+    if (!ProbeFits(bytes, size, error)) return Fail(error);
+    result.sizeOnly = true;
+    result.width = size.width;
+    result.height = size.height;
+    return true;
+  }
+  if (!DecodeFits(bytes, result.image, error)) return Fail(error);
+  return true;
 }
 
 bool Decoder::Heif(std::string& bytes, bool pingOnly, DecodedImage& result) {

@@ -1,4 +1,5 @@
 #include "EngineFixture.h"
+#include "FitsDecoder.h"
 #include "OutputFormats.h"
 
 #include "support/TempDir.h"
@@ -129,6 +130,37 @@ TEST_F(CImgConvertTest, RoundTripsEveryWritableFormat) {
   }
 }
 
+// FITS holds grey samples; a grey ramp must come back sample for sample, whichever way the
+// coder hands its bytes over.
+TEST_F(CImgConvertTest, PngToFitsAndBackKeepsEveryPixel) {
+  enginetest::InitEngineOnce();
+  Magick::Image ramp(Magick::Geometry(64, 4), Magick::Color("black"));
+  ramp.type(Magick::GrayscaleType);
+  for (ssize_t x = 0; x < 64; ++x)
+    for (ssize_t y = 0; y < 4; ++y) ramp.pixelColor(x, y, Magick::ColorGray(static_cast<double>(x * 4) / 255.0));
+  const std::string png = m_dir.File("ramp.png");
+  WriteImage(ramp, "PNG", png);
+
+  const std::string fits = m_dir.File("ramp.fits");
+  const std::string back = m_dir.File("back.png");
+  Reserve(fits);
+  Reserve(back);
+  auto toFits = NewEngine();
+  ASSERT_TRUE(toFits->LoadImage(png.c_str())) << toFits->GetLastErrorText();
+  ASSERT_TRUE(toFits->SetOutputFormat("FITS"));
+  ASSERT_TRUE(toFits->SaveImage(fits.c_str())) << toFits->GetLastErrorText();
+  auto toPng = NewEngine();
+  ASSERT_TRUE(toPng->LoadImage(fits.c_str())) << toPng->GetLastErrorText();
+  ASSERT_TRUE(toPng->SetOutputFormat("PNG"));
+  ASSERT_TRUE(toPng->SaveImage(back.c_str())) << toPng->GetLastErrorText();
+
+  Magick::Image result(back);
+  ASSERT_EQ(result.columns(), 64u);
+  ASSERT_EQ(result.rows(), 4u);
+  for (ssize_t x = 0; x < 64; ++x)
+    for (ssize_t y = 0; y < 4; ++y) ASSERT_EQ(enginetest::PixelRgb(result, x, y), enginetest::PixelRgb(ramp, x, y)) << x << "," << y;
+}
+
 // A 64 x 64 picture with nothing around a red disc of 50 % opacity.
 Magick::Image TransparentDisc() {
   enginetest::InitEngineOnce();
@@ -153,6 +185,9 @@ Magick::Image ReadWritten(const FormatCase& format, const std::string& path) {
     Magick::Blob png;
     png.base64(bytes.substr(begin, bytes.find('"', begin) - begin));
     image.read(png);
+  } else if (std::strcmp(format.name, "FITS") == 0) {
+    std::string error;
+    EXPECT_TRUE(tkm::DecodeFits(bytes, image, error)) << error;  // ImageMagick's reader is not on every build
   } else {
     image.read(std::string(tkm::FindOutputFormat(format.name)->coder) + ":" + path);
   }
