@@ -922,7 +922,10 @@ BOOL SMCListViewEx::UpdateToolTip(CPoint pt, SwndToolTipInfo& tipInfo) {
   OnItemGetRect(m_pHoverItem, rc);
   const CPoint local(pt.x - rc.left, pt.y - rc.top);
   SWindow* child = SWindowMgr::GetWindow(m_pHoverItem->SwndFromPointInRow(local));
-  if (!child || !child->UpdateToolTip(local, tipInfo)) return FALSE;
+  // A row's texts take no input but carry tips (the full name of a shortened one).
+  SWindow* text = SWindowMgr::GetWindow(m_pHoverItem->SwndFromPoint(local, TRUE));
+  if (text && text != child && text->UpdateToolTip(local, tipInfo)) child = text;
+  else if (!child || !child->UpdateToolTip(local, tipInfo)) return FALSE;
   tipInfo.rcTarget.OffsetRect(rc.left, rc.top);
   return TRUE;
 }
