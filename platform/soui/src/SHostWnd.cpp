@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include <QIcon>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
+#include <QWidget>
 
 #include "soui/SApplication.h"
 #include "win/gdi.h"
@@ -226,8 +229,22 @@ int SHostWnd::OnCreate(LPCREATESTRUCTW) {
   if (!m_hostAttr.m_smallIcon.IsEmpty() || !m_hostAttr.m_bigIcon.IsEmpty()) {
     SApplication* app = SApplication::getSingletonPtr();
     if (app) {
-      if (HICON icon = app->LoadIcon(m_hostAttr.m_bigIcon.IsEmpty() ? m_hostAttr.m_smallIcon : m_hostAttr.m_bigIcon))
-        ::SendMessageW(m_hWnd, WM_SETICON, 1, reinterpret_cast<LPARAM>(icon));
+      const SStringW& big = m_hostAttr.m_bigIcon.IsEmpty() ? m_hostAttr.m_smallIcon : m_hostAttr.m_bigIcon;
+      if (HICON icon = app->LoadIcon(big)) ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+      if (!m_hostAttr.m_smallIcon.IsEmpty()) {
+        if (HICON icon = app->LoadIcon(m_hostAttr.m_smallIcon))
+          ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+      }
+      // The desktop picks the size it shows (task bar, switcher, at any scale): it is
+      // offered every size the icon file holds.
+      if (QWidget* widget = WinGetWidget(m_hWnd)) {
+        QIcon all;
+        for (HICON h : app->LoadIconSizes(big)) {
+          all.addPixmap(QPixmap::fromImage(WinIconImage(h)));
+          DestroyIcon(h);
+        }
+        if (!all.availableSizes().isEmpty()) widget->setWindowIcon(all);
+      }
     }
   }
   return 0;
