@@ -300,32 +300,25 @@ TEST_F(ManagedDesktop, MinimiseMaximiseAndRestoreGoThroughTheManager) {
 }
 
 bool StartXvfb() {
-  for (int n = 91; n < 140; ++n) {
-    const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-    if (access(lock.c_str(), F_OK) == 0) continue;
-    g_xvfb = new QProcess;
-    g_xvfb->start("Xvfb", {QString(":%1").arg(n), "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-    if (!g_xvfb->waitForStarted(10000)) {
-      delete g_xvfb;
-      g_xvfb = nullptr;
-      g_skipReason = "Xvfb could not start";
-      return false;
+  // The server picks a free display number itself and tells it (tests run in parallel).
+  g_xvfb = new QProcess;
+  g_xvfb->start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+  QByteArray number;
+  QElapsedTimer t;
+  t.start();
+  if (g_xvfb->waitForStarted(10000)) {
+    while (!number.contains('\n') && t.elapsed() < kWaitMs && g_xvfb->state() == QProcess::Running) {
+      g_xvfb->waitForReadyRead(200);
+      number += g_xvfb->readAllStandardOutput();
     }
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-    QElapsedTimer t;
-    t.start();
-    while (access(socket.c_str(), F_OK) != 0 && g_xvfb->state() == QProcess::Running && t.elapsed() < kWaitMs)
-      QThread::msleep(20);
-    if (g_xvfb->state() != QProcess::Running) {  // another server took the number first
-      delete g_xvfb;
-      g_xvfb = nullptr;
-      continue;
-    }
-    setenv("DISPLAY", (":" + std::to_string(n)).c_str(), 1);
-    return true;
   }
-  g_skipReason = "no free X display number";
-  return false;
+  number = number.trimmed();
+  if (number.isEmpty()) {
+    g_skipReason = "Xvfb could not start";
+    return false;
+  }
+  setenv("DISPLAY", (":" + number.toStdString()).c_str(), 1);
+  return true;
 }
 
 }  // namespace
