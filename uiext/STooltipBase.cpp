@@ -72,6 +72,12 @@ void STooltipBase::RelayEvent(const MSG* msg) {
   SetWindowPos(nullptr, pos.x, pos.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSENDCHANGING);
 }
 
+void STooltipBase::ArmShow() {
+  if (!m_hWnd || m_text.IsEmpty() || IsWindowVisible()) return;
+  KillTimer(kShowTimer);
+  SetTimer(kShowTimer, static_cast<UINT>(m_showDelay));
+}
+
 void STooltipBase::ShowTip(BOOL show) {
   if (!show) {
     if (m_hWnd) ShowWindow(SW_HIDE);

@@ -422,13 +422,29 @@ void SHostWnd::UpdateHover(CPoint pt, WPARAM keys) {
   }
 }
 
+SWindow* SHostWnd::TipControlAt(SWindow* w, CPoint pt, SwndToolTipInfo& info, bool* blocked) {
+  *blocked = false;
+  if (!w || !w->IsVisible(FALSE) || !w->GetWindowRect().PtInRect(pt)) return nullptr;
+  for (SWindow* child = w->GetWindow(GSW_LASTCHILD); child; child = child->GetWindow(GSW_PREVSIBLING)) {
+    SWindow* found = TipControlAt(child, pt, info, blocked);
+    if (found || *blocked) return found;
+  }
+  if (!w->IsDisabled(TRUE) && w->UpdateToolTip(pt, info)) return w;
+  // The control that takes the pointer ends the search: its own tip or none, as on Windows.
+  *blocked = !w->IsMsgTransparent();
+  return nullptr;
+}
+
 void SHostWnd::UpdateTooltip() {
   if (!m_tooltip) return;
   SwndToolTipInfo info;
   SWindow* hover = SWindowMgr::GetWindow(m_hover);
-  // Message-transparent controls (images: the help icons) take no input but have tips too.
-  SWindow* under = m_capture ? nullptr : SWindowMgr::GetWindow(m_root->SwndFromPoint(m_lastMouse, TRUE));
-  if (under && under != hover && !under->IsDisabled(TRUE) && under->UpdateToolTip(m_lastMouse, info)) hover = under;
+  // The topmost control under the pointer that has a tip: message-transparent ones (images
+  // used as help icons) take no input but have tips too, and a tipless one above them (a
+  // transparent box of the layout) does not hide them.
+  bool blocked = false;
+  SWindow* under = m_capture ? nullptr : TipControlAt(m_root, m_lastMouse, info, &blocked);
+  if (under || !m_capture) hover = under;
   else if (hover && !hover->UpdateToolTip(m_lastMouse, info)) hover = nullptr;
   if (hover) {
     TIPID id{info.swnd, info.dwCookie};

@@ -97,6 +97,7 @@ class HostWidget : public QWidget {
   enum class MoveState { None, Armed, ByUs } moveState_ = MoveState::None;
   QPoint movePress_;   // global pointer at the press
   QPoint moveOrigin_;  // window position at the press
+  bool shapePending_ = false;
   QRect normalGeometry_;  // before an emulated maximise; null when none is in effect
 };
 

@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QWheelEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include "host_widget.h"
@@ -177,7 +178,16 @@ void HostWidget::paintEvent(QPaintEvent* ev) {
   const bool overParent = !isWindow() && testAttribute(Qt::WA_TranslucentBackground);
   p.setCompositionMode(overParent ? QPainter::CompositionMode_SourceOver : QPainter::CompositionMode_Source);
   p.drawImage(ev->rect(), back_, ev->rect());
-  if (isWindow() && testAttribute(Qt::WA_TranslucentBackground) && ev->rect().contains(rect())) UpdateShape();
+  // The shape follows what was painted near the edges (where margins and round corners are),
+  // taken once the pending paints are done.
+  if (isWindow() && testAttribute(Qt::WA_TranslucentBackground) && !shapePending_ &&
+      !rect().adjusted(32, 32, -32, -32).contains(ev->rect())) {
+    shapePending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      shapePending_ = false;
+      if (hwnd_) UpdateShape();
+    });
+  }
 }
 
 void HostWidget::UpdateShape() {

@@ -172,6 +172,9 @@ class SHostWnd : public SNativeWnd, public ISwndContainer, public IAcceleratorMg
   LRESULT OnNcHitTest(UINT uMsg, WPARAM wParam, LPARAM lParam);
   void OnGetMinMaxInfo(LPMINMAXINFO info);
   void UpdateHover(CPoint pt, WPARAM keys);
+  // The control whose tip shows at the point: the first with a tip from the top down, through
+  // message-transparent ones, ending at the one that takes the pointer (blocked: found it).
+  static SWindow* TipControlAt(SWindow* w, CPoint pt, SwndToolTipInfo& info, bool* blocked);
   void AutoSizeToContent();
   void BuildTooltip();
 
