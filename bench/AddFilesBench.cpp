@@ -8,8 +8,10 @@
 
 #include "conversion/CIBLLAnalyBridge.h"
 #include "conversion/ImgConvert.h"
+#include "shell/CBLLMain.h"
 #include "shell/ImageListController.h"
 #include "shell/SDlgAnalyProgress.h"
+#include "shell/ShellSystem.h"
 
 #include <QApplication>
 
@@ -71,7 +73,6 @@ int main(int argc, char** argv) {
 
   const long baseKiB = PeakRssKiB();
   ImageListController list;
-  list.runAnalysisDialog = [](SDlgAnalyProgress& dialog) {};
   // The dialog's run: start the analysis and wait for its end.
   struct Waiting : ImageListController::Analysis {
     explicit Waiting(const std::vector<SOUI::SStringW>& paths) : bridge(paths) {
@@ -94,10 +95,15 @@ int main(int argc, char** argv) {
     std::condition_variable cv;
     bool done = false;
   };
-  list.makeAnalysis = [](const std::vector<SOUI::SStringW>& paths) -> std::unique_ptr<ImageListController::Analysis> {
-    return std::make_unique<Waiting>(paths);
-  };
-  list.runErrorDialog = [](SDlgErrorFile&) {};
+  // No dialogs: the analysis runs to its end before it is collected.
+  struct BenchSystem : ShellSystem {
+    std::unique_ptr<ImageListController::Analysis> MakeAnalysis(const std::vector<SOUI::SStringW>& paths) override {
+      return std::make_unique<Waiting>(paths);
+    }
+    void RunAnalysisDialog(SDlgAnalyProgress&) override {}
+    void RunErrorDialog(SDlgErrorFile&, HWND) override {}
+  } system;
+  CBLLMain::SystemGuard guard(system);
 
   const auto start = std::chrono::steady_clock::now();
   ScanCounts counts;

@@ -30,10 +30,10 @@ CImgTaskQueue* g_queue = nullptr;
 
 LRESULT CALLBACK OwnerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == UM_ITEM_CONVERTED) {
-    auto* result = reinterpret_cast<CImgTaskResult*>(wp);
-    (result->status == 2 ? g_converted : g_failed)++;
-    if (result->status != 2) std::fprintf(stderr, "failed: %ls: %ls\n", result->path.c_str(), result->errorText.c_str());
-    delete result;
+    const auto result = TakeTaskResult(wp);
+    (result->status == kImgConverted ? g_converted : g_failed)++;
+    if (result->status != kImgConverted)
+      std::fprintf(stderr, "failed: %ls: %ls\n", result->path.c_str(), result->errorText.c_str());
     return 1;
   }
   if (msg == UM_POOL_IDLE) {
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   param.format = L"JPG";
   param.quality = 90;
   param.resolution = 100;
-  param.outputMode = 2;
+  param.outputMode = kOutputToFolder;
   param.productSubfolder = false;
   param.outputDir = Widen(outDir).c_str();
 

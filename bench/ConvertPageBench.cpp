@@ -27,8 +27,9 @@
 #include "conversion/ImgFormat.h"
 #include "shell/CBLLMain.h"
 #include "shell/EntryPoint.h"
+#include "shell/PartManager.h"
 #include "shell/SMsgMain.h"
-#include "shell/ShellBridge.h"
+#include "shell/ShellSystem.h"
 #include "shell/ShellMessages.h"
 #include "win/windows.h"
 
@@ -73,7 +74,7 @@ void Refresh(HWND main, int rows, int ticks) {
     item->dimensionText = L"4032*3024";
     item->state = i % 5 == 0 ? CIImage::kConverted : CIImage::kQueued;
   }
-  bll->SelectPart(1);
+  bll->SelectPart(kPageConvert);
   for (int i = 0; i < rows; ++i) bll->List().AppendProgress(tasks->GetAt(i)->progress);
   bll->SetRunCounts(rows, rows / 5);
   // Eight "workers" move the progress of the rows as a running batch does.
@@ -109,9 +110,9 @@ void Batch(int threads, const std::string& outDir, const std::vector<std::string
   CBLLMain* bll = CBLLMain::Instance();
   CIAdapterList* tasks = bll->List().GetListAdapter();
   for (const std::string& f : files) tasks->AddItem(SOUI::SStringW(QString::fromStdString(f).toStdWString().c_str()));
-  bll->SelectPart(1);
+  bll->SelectPart(kPageConvert);
   ImgParam* p = bll->GetParam();
-  p->outputMode = 2;
+  p->outputMode = kOutputToFolder;
   p->outputDir = QString::fromStdString(outDir).toStdWString().c_str();
   p->productSubfolder = false;
   p->format = L"JPG";
@@ -119,10 +120,9 @@ void Batch(int threads, const std::string& outDir, const std::vector<std::string
   p->quality = 90;
   p->resolution = 100;
   p->threadCount = threads;
-  bll->runSuccessDialog = [] { return 2; };
   const auto start = Clock::now();
   bll->ToggleConversion();
-  while (bll->HasAll(CBLLMain::kBatchRun) || bll->List().HasWorkers(2)) {
+  while (bll->HasAll(CBLLMain::kBatchRun) || bll->List().HasWorkers(ImageListController::Pool::Either)) {
     WinPumpMessages();
     Sleep(1);
   }
@@ -148,21 +148,29 @@ int main(int argc, char** argv) {
   WinInitGuiEnvironment();
   QApplication qapp(argc, argv);
   StartWatchdog(std::chrono::seconds(60), std::chrono::seconds(1800));
-  Bridge().confirmClose = [](SMsgMain*) { return 1; };  // the close question, answered "确定"
-  Bridge().createMainWindow = [&](SOUI::SApplication& app) {
-    g_windowReached = true;
-    QTimer::singleShot(800, [&] {
-      HWND main = FindWindowW(kMainWindowClass, kProductDisplayName);
-      if (!main) std::fprintf(stderr, "bench_convert_page: the main window was not found\n");
-      if (main) {
-        if (mode == "refresh") Refresh(main, argc > 2 ? std::atoi(argv[2]) : 10000, argc > 3 ? std::atoi(argv[3]) : 200);
-        else Batch(std::atoi(argv[2]), argv[3], std::vector<std::string>(argv + 4, argv + argc));
-      }
-      CBLLMain::Instance()->List().GetListAdapter()->Clear();
-      PostMessageW(main, WM_CLOSE, 0, 0);
-    });
-    return RunMainWindow(app);
+  // The bench's work runs once the main window shows; the success dialog is left unopened and
+  // the close question answered "确定".
+  struct BenchSystem : ShellSystem {
+    std::function<void()> work;
+    int RunMainWindow(SOUI::SApplication& app) override {
+      g_windowReached = true;
+      QTimer::singleShot(800, work);
+      return ShellSystem::RunMainWindow(app);
+    }
+    int RunSuccessDialog() override { return 2; }
+    int AskClose(HWND) override { return 1; }
+  } system;
+  system.work = [&] {
+    HWND main = FindWindowW(kMainWindowClass, kProductDisplayName);
+    if (!main) std::fprintf(stderr, "bench_convert_page: the main window was not found\n");
+    if (main) {
+      if (mode == "refresh") Refresh(main, argc > 2 ? std::atoi(argv[2]) : 10000, argc > 3 ? std::atoi(argv[3]) : 200);
+      else Batch(std::atoi(argv[2]), argv[3], std::vector<std::string>(argv + 4, argv + argc));
+    }
+    CBLLMain::Instance()->List().GetListAdapter()->Clear();
+    PostMessageW(main, WM_CLOSE, 0, 0);
   };
+  CBLLMain::SystemGuard guard(system);
   const int code = wWinMain(GetModuleHandleW(nullptr), nullptr, nullptr, SW_SHOWNORMAL);
   if (!g_windowReached) {
     // The single-instance check let a running program answer instead.

@@ -5,7 +5,7 @@ include(GoogleTest)
 # One test executable per test folder: by default every *Test.cpp in the calling folder.
 # Tests run on Qt's offscreen platform and never need a display.
 function(qpx_test)
-  cmake_parse_arguments(T "OWN_MAIN" "NAME" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(T "OWN_MAIN;GUI_MAIN" "NAME" "LIBS;SOURCES" ${ARGN})
   if(NOT T_SOURCES)
     file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   endif()
@@ -14,8 +14,11 @@ function(qpx_test)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} qpx-test-support GTest::gmock GTest::gtest)
-  # OWN_MAIN: the folder brings its own main() (for example to create a Qt application first).
-  if(NOT T_OWN_MAIN)
+  # OWN_MAIN: the folder brings its own main(); GUI_MAIN: the GUI tests' main, which creates
+  # the Qt application first (tests/support/gui).
+  if(T_GUI_MAIN)
+    target_link_libraries(${T_NAME} PRIVATE qpx-gui-test-main)
+  elseif(NOT T_OWN_MAIN)
     target_link_libraries(${T_NAME} PRIVATE GTest::gmock_main)
   endif()
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

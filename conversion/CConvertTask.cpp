@@ -7,18 +7,15 @@ void CConvertTask::BuildOutputPath(std::wstring* failure) {
   outputPath = ReserveOutputPath(param, sourcePath.c_str(), true, failure).c_str();
 }
 
-void CConvertTask::Report(CImgTaskResult* result) {
-  if (m_reported.exchange(true)) {
-    delete result;
-    return;
-  }
-  DeliverTaskResult(owner, UM_ITEM_CONVERTED, result, 0);
+void CConvertTask::Report(std::unique_ptr<CImgTaskResult> result) {
+  if (m_reported.exchange(true)) return;  // the other one reported: this record goes
+  DeliverTaskResult(owner, UM_ITEM_CONVERTED, std::move(result), 0);
 }
 
 bool CConvertTask::Run() {
   // Set first, so a Stop from now on leaves the report to this run.
   started.store(true);
-  auto* result = new CImgTaskResult();
+  auto result = std::make_unique<CImgTaskResult>();
   result->path = sourcePath;
   result->status = kImgConvertFailed;
   try {
@@ -29,7 +26,7 @@ bool CConvertTask::Run() {
       result->outputPath = outputPath;
     }
     if (!result->path.empty() && !result->outputPath.empty()) {
-      Convert(result);
+      Convert(result.get());
     } else {
       result->cancelled = cancel->load() ? 1 : 0;
       CompleteProgress();
@@ -45,16 +42,16 @@ bool CConvertTask::Run() {
     RemoveFile(result->outputPath);
     CompleteProgress();
   }
-  Report(result);
+  Report(std::move(result));
   return true;
 }
 
 bool CConvertTask::Stop() {
   Cancel();
   if (started.load()) return true;  // the running conversion reports for itself
-  auto* result = new CImgTaskResult();
+  auto result = std::make_unique<CImgTaskResult>();
   result->path = sourcePath;
   result->cancelled = 1;
-  Report(result);
+  Report(std::move(result));
   return true;
 }

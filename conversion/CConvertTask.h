@@ -25,6 +25,6 @@ class CConvertTask : public CImgConvertTask, public ITask {
 
  private:
   // Exactly one result leaves a task, whatever the interleaving of Run and Stop.
-  void Report(CImgTaskResult* result);
+  void Report(std::unique_ptr<CImgTaskResult> result);
   std::atomic<bool> m_reported { false };
 };

@@ -4,6 +4,7 @@
 #include "win/windows.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #define UM_ITEM_ANALYSED (WM_USER + 201)
@@ -33,7 +34,12 @@ class CImgTaskResult {
 };
 
 // Sends the record synchronously to `owner` (wParam = the record) and waits until the
-// receiver, which owns and deletes it, has handled it. When the message cannot be delivered
-// (no owner, or the window is gone) the record is deleted here, so it is never lost or freed
-// twice.
-void DeliverTaskResult(HWND owner, UINT message, CImgTaskResult* result, LPARAM lParam);
+// receiver, which takes it with TakeTaskResult, has handled it. When the message cannot be
+// delivered (no owner, or the window is gone) the record is freed here, so it is never lost
+// or freed twice.
+void DeliverTaskResult(HWND owner, UINT message, std::unique_ptr<CImgTaskResult> result, LPARAM lParam);
+
+// The receiving side: the record a result message carries, now owned by the handler.
+inline std::unique_ptr<CImgTaskResult> TakeTaskResult(WPARAM wParam) {
+  return std::unique_ptr<CImgTaskResult>(reinterpret_cast<CImgTaskResult*>(wParam));
+}

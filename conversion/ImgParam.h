@@ -10,6 +10,12 @@
 // The product display name, also the optional sub-folder below the output folder.
 inline constexpr const wchar_t* kProductFolderName = L"Qorvapix";
 
+// Where outputs go; stored as the number in the settings file ("outtype").
+enum OutputMode : int32_t {
+  kOutputBesideSource = 1,  // beside each source (also any number but kOutputToFolder)
+  kOutputToFolder = 2,      // into outputDir
+};
+
 struct ImgParam {
   ImgParam();
   ImgParam(const ImgParam&) = default;
@@ -39,7 +45,8 @@ struct ImgParam {
   int32_t qualityOption = 0;
   SOUI::SStringW inputDir;
   SOUI::SStringW outputDir;
-  int32_t outputMode = 2;  // 2: into outputDir; any other value: beside each source
+  int32_t outputMode = kOutputToFolder;  // an OutputMode as stored
+  bool WritesToFolder() const { return outputMode == kOutputToFolder; }
   bool productSubfolder = true;
   int32_t threadCount = 0;  // users treat a value below 1 as 1
   bool prepareAfterLoad = true;

@@ -94,7 +94,7 @@ SStringW ComposeOutputPath(const ImgParam& param, const SStringW& sourcePath) {
   SStringW ext = param.format.Find(L"PNG") >= 0 ? SStringW(L"PNG") : param.format;
 
   SStringW folder;
-  if (param.outputMode == 2) {
+  if (param.WritesToFolder()) {
     folder = param.GetOutputDir(false) + L"/";
   } else {
     folder = sourcePath.Left(sourcePath.ReverseFind(L'/'));

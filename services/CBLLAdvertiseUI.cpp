@@ -2,20 +2,16 @@
 
 #include "services/ServicesModule.h"
 
-#include <QCoreApplication>
-#include <QObject>
-#include <QThread>
+CBLLAdvertiseUI::CBLLAdvertiseUI() { Init(); }
 
-CBLLAdvertiseUI::CBLLAdvertiseUI() : m_context(std::make_unique<QObject>()) { Init(); }
-
-CBLLAdvertiseUI::CBLLAdvertiseUI(const std::wstring& folder)
-    : m_loader(folder), m_context(std::make_unique<QObject>()) {
-  Init();
-}
+CBLLAdvertiseUI::CBLLAdvertiseUI(const std::wstring& folder) : m_loader(folder) { Init(); }
 
 // The loader's destruction releases the manager (then frees the library); scripts still
-// queued are dropped with the context.
-CBLLAdvertiseUI::~CBLLAdvertiseUI() { ClearWiring(); }
+// posted are dropped unrun.
+CBLLAdvertiseUI::~CBLLAdvertiseUI() {
+  ClearWiring();
+  m_uiCalls.CancelAll();
+}
 
 void CBLLAdvertiseUI::ClearWiring() {
   std::lock_guard<std::mutex> lock(m_lock);
@@ -98,12 +94,11 @@ void CBLLAdvertiseUI::OnAdStatus(const wchar_t* status) {
 }
 
 void CBLLAdvertiseUI::RunOnUiThread(const std::wstring& script) {
-  // Always queued, also from the UI thread itself: the manager never waits for the page.
-  QMetaObject::invokeMethod(
-      m_context.get(),
-      [this, script] {
-        IAdScriptView* view = GetAdView();
-        if (view) view->RunScript(script);
+  // Always posted, also from the UI thread itself: the manager never waits for the page.
+  m_uiCalls.PostFunction(
+      [this, script](int32_t, int64_t, int64_t) -> int64_t {
+        if (IAdScriptView* view = GetAdView()) view->RunScript(script);
+        return 0;
       },
-      Qt::QueuedConnection);
+      0, 0, 0, false);
 }

@@ -6,6 +6,7 @@
 // waits for the UI thread.
 
 #include "adv/AdvApi.h"
+#include "conversion/CMgrMainThreadTask.h"
 #include "services/CBLLAdvertiseMgrLoader.h"
 #include "win/windows.h"
 
@@ -15,7 +16,6 @@
 #include <string>
 #include <vector>
 
-class QObject;
 class CBLLAdvertiseUI;
 
 // The advertising view as the bridge needs it (the lead wires it to the web view).
@@ -76,6 +76,6 @@ class CBLLAdvertiseUI : public IBLLAdvertiseMgrInterface {
   IBLLAdvertiseUI* m_owner = nullptr;
   IAdvertiseMgr* m_mgr = nullptr;
   CBLLAdvertiseMgrLoader m_loader;
-  // Lives on the UI thread; posted scripts die with it.
-  std::unique_ptr<QObject> m_context;
+  // The scripts posted to the UI thread's dispatcher; made and destroyed on the UI thread.
+  CMgrMainThreadTask m_uiCalls;
 };

@@ -4,7 +4,7 @@
 #include "foundation/SysInfo.h"
 #include "foundation/UrlCoding.h"
 #include "services/CCatchHelperDll.h"
-#include "services/CCurlHttpPost.h"
+#include "net/CCurlHttpPost.h"
 #include "services/ServicesModule.h"
 
 #include <sys/stat.h>

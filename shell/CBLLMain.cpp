@@ -5,6 +5,7 @@
 #include "shell/PartManager.h"
 #include "shell/SMsgMain.h"
 #include "shell/ShellMessages.h"
+#include "shell/ShellSystem.h"
 #include "soui/SApplication.h"
 #include "uiext/SDlgTipChina.h"
 #include "uiext/SMgrTooltip.h"
@@ -14,7 +15,14 @@ using namespace SOUI;
 
 namespace {
 CBLLMain* g_controller = nullptr;  // never destroyed: nothing relies on its destructor
-}
+IShellSystem* g_system = nullptr;   // null: the real pieces
+}  // namespace
+
+IShellSystem& CBLLMain::System() { return g_system ? *g_system : RealShellSystem(); }
+
+CBLLMain::SystemGuard::SystemGuard(IShellSystem& system) : m_previous(g_system) { g_system = &system; }
+
+CBLLMain::SystemGuard::~SystemGuard() { g_system = m_previous; }
 
 CBLLMain* CBLLMain::Instance() {
   if (!g_controller) g_controller = new CBLLMain(ConfigImgIniPath());
@@ -32,7 +40,6 @@ CBLLMain::CBLLMain(const std::wstring& settingsPath) {
   m_settings.LoadParam();
   m_param = m_settings.GetParam();
   m_list.SetParam(&m_param);
-  runMessage = [this](SDlgTipChina& dialog) { return static_cast<int>(dialog.DoModal(MainHwnd())); };
 }
 
 void CBLLMain::CreateImageTip() {
@@ -49,7 +56,7 @@ void CBLLMain::CreateImageTip() {
 
 CBLLMain::~CBLLMain() {
   m_settings.SaveParam();
-  delete m_pages;
+  m_pages.reset();
   if (m_imageTip && m_imageTip->GetHwnd()) ::DestroyWindow(m_imageTip->GetHwnd());
   if (g_controller == this) g_controller = nullptr;
 }
@@ -64,8 +71,8 @@ bool CBLLMain::BuildMainWindow() {
   if (!m_main) m_main = new SMsgMain;  // a toolkit window: it goes with its window
   if (!m_main->GetHwnd() && !m_main->CreateAndShow()) return false;
   CreateImageTip();
-  if (!m_pages) m_pages = new PartManager(m_main, &m_param);
-  m_pages->SelectPart(0);
+  if (!m_pages) m_pages = std::make_unique<PartManager>(m_main, &m_param);
+  m_pages->SelectPart(kPageHome);
   m_list.SetListWindow(MainHwnd());
   RefreshPage();
   return true;
@@ -79,7 +86,7 @@ int CBLLMain::CreateMainWindow(SApplication& app) {
 bool CBLLMain::IsBusy() {
   if (!HasAll(kSingleRun) && !HasAll(kBatchRun)) return false;
   SDlgTipChina dialog(L"提示", L"正在执行转换操作中！", L"请在转换完成后再执行此操作。", L"", L"确定", L"");
-  runMessage(dialog);
+  System().RunMessage(dialog, MainHwnd());
   return true;
 }
 
@@ -103,7 +110,7 @@ bool CBLLMain::AddFolder() {
   if (!folders.empty()) PostToMain(UM_FILES_ADDED);
   if (counts.Files() != 0) return true;
   SDlgTipChina dialog(L"提示", L"无法导入空文件夹，请检查文件夹内容", L"", L"", L"确定", L"");
-  runMessage(dialog);
+  System().RunMessage(dialog, MainHwnd());
   return true;
 }
 
@@ -124,7 +131,7 @@ void CBLLMain::RunAnalysis() {
 }
 
 bool CBLLMain::RequestClose() {
-  if (m_list.HasWorkers(2)) {
+  if (m_list.HasWorkers(ImageListController::Pool::Either)) {
     Add(kCloseRequested);
     PostToMain(UM_SHOW_MASK);
     m_list.CancelAll();
@@ -142,7 +149,7 @@ bool CBLLMain::ConfirmRemoveAll() {
   if (IsBusy()) return false;
   if (m_list.ItemCount() > 0) {
     SDlgTipChina dialog(L"提示", L"是否从列表中移除所有文件？", L"", L"", L"确定", L"取消");
-    if (runMessage(dialog) == IDOK) {
+    if (System().RunMessage(dialog, MainHwnd()) == IDOK) {
       m_list.ClearAll();
       ShowPageForList();
     }
@@ -153,7 +160,7 @@ bool CBLLMain::ConfirmRemoveAll() {
 bool CBLLMain::ConfirmRemoveItem(const std::wstring& path) {
   if (IsBusy()) return false;
   SDlgTipChina dialog(L"提示", L"是否从列表中移除该文件？", L"", L"", L"确定", L"取消");
-  if (runMessage(dialog) != IDOK) return false;
+  if (System().RunMessage(dialog, MainHwnd()) != IDOK) return false;
   m_list.RemoveItem(path);
   ShowPageForList();
   return true;
@@ -179,7 +186,7 @@ void CBLLMain::ShowPage(int32_t index) {
 
 void CBLLMain::ShowPageForList() {
   if (IsBusy()) return;
-  ShowPage(m_list.ItemCount() > 0 ? 1 : 0);
+  ShowPage(m_list.ItemCount() > 0 ? kPageConvert : kPageHome);
 }
 
 bool CBLLMain::SelectPart(int32_t index) {

@@ -5,7 +5,6 @@
 // carries the run state. UI thread only.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,7 +23,7 @@ class SWindow;
 class PartManager;
 class SMsgMain;
 class CImgTaskResult;
-class IFolderCheckSystem;
+class IShellSystem;
 
 class CBLLMain : public CStateUtil {
  public:
@@ -37,6 +36,21 @@ class CBLLMain : public CStateUtil {
   static CBLLMain* Instance();
   // Puts another controller in the process-wide place (tests); the previous one, not deleted.
   static CBLLMain* SetInstance(CBLLMain* controller);
+  // The shell's replaceable pieces in force (shell/ShellSystem.h): the real ones unless a
+  // guard installed others.
+  static IShellSystem& System();
+  // Installs other pieces while it lives (tests and tools); the ones before come back after.
+  class SystemGuard {
+   public:
+    explicit SystemGuard(IShellSystem& system);
+    ~SystemGuard();
+    SystemGuard(const SystemGuard&) = delete;
+    SystemGuard& operator=(const SystemGuard&) = delete;
+
+   private:
+    IShellSystem* m_previous;
+  };
+
   // A controller on the given settings file (tests and tools; the program uses Instance()).
   explicit CBLLMain(const std::wstring& settingsPath);
   ~CBLLMain();
@@ -78,19 +92,13 @@ class CBLLMain : public CStateUtil {
   void OpenOutputFolder(HWND owner);
   // The folder of the last finished result while writing beside the sources.
   const std::wstring& LastOutputFolder() const { return m_lastOutputFolder; }
-  // How the success dialog runs (default: modal over the top dialog); its end code.
-  std::function<int()> runSuccessDialog;
-  // How a folder is opened in the file manager (default: OpenFolderInExplorer).
-  std::function<void(HWND, const std::wstring&)> openFolder;
-  // How the output folder is checked (default: the real check with its dialogs).
-  IFolderCheckSystem* folderCheck { nullptr };
 
   ImageListController& List() { return m_list; }
   ConvertTally& Tally() { return m_tally; }
   CIConfigFile& SettingsFile() { return m_settings; }
   SMsgMain* GetMainWindow() const { return m_main; }
   void SetMainWindow(SMsgMain* main) { m_main = main; }
-  PartManager* GetPages() const { return m_pages; }
+  PartManager* GetPages() const { return m_pages.get(); }
   HWND MainHwnd() const;
   int32_t RunTotal() const { return m_runTotal; }
   int32_t RunDone() const { return m_runDone; }
@@ -98,9 +106,6 @@ class CBLLMain : public CStateUtil {
     m_runTotal = total;
     m_runDone = done;
   }
-
-  // How a message dialog runs (default: modal over the main window); its end code.
-  std::function<int(SOUI::SDlgTipChina& dialog)> runMessage;
 
  private:
   void ShowPage(int32_t index);
@@ -110,7 +115,7 @@ class CBLLMain : public CStateUtil {
 
   ImageListController m_list;
   CIConfigFile m_settings;
-  PartManager* m_pages { nullptr };  // owned
+  std::unique_ptr<PartManager> m_pages;
   SMsgMain* m_main { nullptr };
   ConvertTally m_tally;
   SOUI::STooltip* m_imageTip { nullptr };  // deletes itself with its window

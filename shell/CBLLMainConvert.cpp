@@ -5,16 +5,16 @@
 #include <set>
 
 #include "conversion/CImgTaskResult.h"
-#include "foundation/AppUtil.h"
+#include "conversion/EngineSetup.h"
+#include "foundation/app/AppUtil.h"
 #include "foundation/FolderTree.h"
 #include "services/UsageEvent.h"
 #include "shell/CBLLMain.h"
 #include "shell/ErrorRow.h"
 #include "shell/OutputFolderCheck.h"
 #include "shell/PartManager.h"
-#include "shell/SDlgSuccess.h"
 #include "shell/ShellMessages.h"
-#include "tkm/ImgConvertApi.h"
+#include "shell/ShellSystem.h"
 #include "uiext/MgrModalDlg.h"
 
 using namespace SOUI;
@@ -32,13 +32,13 @@ std::wstring FolderOf(const std::wstring& path) {
 
 void CBLLMain::SetPageConverting(bool converting) {
   if (m_pages)
-    if (IImgPart* page = m_pages->Page(1)) page->SetConverting(converting);
+    if (IImgPart* page = m_pages->Page(kPageConvert)) page->SetConverting(converting);
 }
 
 bool CBLLMain::CheckBeforeStart(bool warnLowSpace) {
-  IFolderCheckSystem& system = folderCheck ? *folderCheck : RealFolderCheckSystem();
+  IFolderCheckSystem& system = System().FolderCheck();
   bool ok = true;
-  if (m_param.outputMode == 2) {
+  if (m_param.WritesToFolder()) {
     ok = CheckOutputFolder(m_param.outputDir, warnLowSpace, m_param.productSubfolder, system);
   } else {
     // Beside each source: the folders the queued items will really be written to.
@@ -54,7 +54,7 @@ bool CBLLMain::CheckBeforeStart(bool warnLowSpace) {
     if (ok && !redirect.IsEmpty()) {
       // The user chose to write this batch into the recommended folder instead.
       m_param.outputDir = redirect;
-      m_param.outputMode = 2;
+      m_param.outputMode = kOutputToFolder;
     }
   }
   RefreshPage();
@@ -121,7 +121,7 @@ bool CBLLMain::OnItemResult(const CImgTaskResult* result) {
     return true;
   }
   m_tally.CountExtension(result->path);
-  if (result->status == 2) {
+  if (result->status == kImgConverted) {
     m_tally.AddSuccess();
     tasks->SetState(path, CIImage::kConverted);
     SendConversionEvent(*result, m_param);
@@ -134,7 +134,7 @@ bool CBLLMain::OnItemResult(const CImgTaskResult* result) {
   }
   // The folder the result went to is what "open the output folder" shows while writing beside
   // the sources; the chosen folder of the settings stays as the user set it.
-  if (m_param.outputMode != 2) {
+  if (!m_param.WritesToFolder()) {
     m_lastOutputFolder = FolderOf(result->outputPath.empty() ? result->path : result->outputPath);
   }
   return true;
@@ -148,7 +148,7 @@ bool CBLLMain::OnBatchFinished() {
     PostToMain(WM_CLOSE);
     return true;
   }
-  if (m_list.HasWorkers(2)) return true;
+  if (m_list.HasWorkers(ImageListController::Pool::Either)) return true;
   // Several workers post the idle message: only the first after the last result ends the run.
   if (!HasAll(kBatchRun) && !HasAll(kSingleRun)) return true;
   if (HasAll(kBatchRun)) {
@@ -165,20 +165,18 @@ bool CBLLMain::OnBatchFinished() {
     errors->SetSuccessCount(m_tally.SuccessCount());
     m_list.ShowErrorFiles();
   } else if (m_tally.SuccessCount() > 0) {
-    const int code = runSuccessDialog ? runSuccessDialog()
-                                      : static_cast<int>(SDlgSuccess().DoModal(CMgrModalDlg::Instance().GetTopOwner()));
-    if (code == IDOK) OpenOutputFolder(MainHwnd());
+    if (System().RunSuccessDialog() == IDOK) OpenOutputFolder(MainHwnd());
   }
   m_tally.Reset();
-  OnOverMagick();
+  EndEngineBatch();
   CleanEngineTemp();
   return true;
 }
 
 void CBLLMain::OpenOutputFolder(HWND owner) {
   std::wstring folder;
-  if (m_param.outputMode == 2) {
-    IFolderCheckSystem& system = folderCheck ? *folderCheck : RealFolderCheckSystem();
+  if (m_param.WritesToFolder()) {
+    IFolderCheckSystem& system = System().FolderCheck();
     CheckOutputFolder(m_param.outputDir, false, m_param.productSubfolder, system);
     RefreshPage();
     folder = m_param.GetOutputDir(false).c_str();
@@ -189,6 +187,5 @@ void CBLLMain::OpenOutputFolder(HWND owner) {
       folder = FolderOf(m_list.GetListAdapter()->GetAt(0)->path.c_str());
     if (folder.empty()) return;
   }
-  if (openFolder) openFolder(owner, folder);
-  else OpenFolderInExplorer(owner, SStringW(folder.c_str()));
+  System().OpenFolder(owner, folder);
 }

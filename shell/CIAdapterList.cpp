@@ -1,7 +1,9 @@
 #include "shell/CIAdapterList.h"
 
 #include "conversion/CImgTaskResult.h"
+#include "shell/CBLLMain.h"
 #include "shell/ControlNameTable.h"
+#include "shell/ShellSystem.h"
 #include "soui/SButton.h"
 #include "soui/SEventSet.h"
 #include "soui/SEvents.h"
@@ -150,8 +152,7 @@ void CIAdapterList::getView(int position, SWindow* pItem, pugi::xml_node xmlTemp
   if (!pItem) return;
   if (pItem->GetChildrenCount() == 0) {
     pItem->CreateChildren(xmlTemplate);
-    if (m_hooks.attachTip)
-      if (SWindow* tip = pItem->FindChildByName(ctrl_name::list_item_tip)) m_hooks.attachTip(tip);
+    if (SWindow* tip = pItem->FindChildByName(ctrl_name::list_item_tip)) CBLLMain::Instance()->AttachTooltip(tip);
   }
   SWindow* name = pItem->FindChildByName(ctrl_name::edit_item_name);
   SWindow* size = pItem->FindChildByName(ctrl_name::edit_item_size);
@@ -214,7 +215,7 @@ std::shared_ptr<CIImage> CIAdapterList::ItemOfSender(EventArgs* evt) const {
 BOOL CIAdapterList::OnActionClick(EventArgs* evt) {
   auto item = ItemOfSender(evt);
   if (!item) return TRUE;
-  if (m_hooks.itemAction) m_hooks.itemAction(item->path, item->state.load());
+  CBLLMain::Instance()->ItemAction(item->path.c_str(), item->state.load());
   notifyDataSetChanged();
   return TRUE;
 }
@@ -222,10 +223,7 @@ BOOL CIAdapterList::OnActionClick(EventArgs* evt) {
 BOOL CIAdapterList::OnOpenFolderClick(EventArgs* evt) {
   auto item = ItemOfSender(evt);
   if (!item) return TRUE;
-  SStringW params;
-  params.Format(L"/select,\"%s\"", item->path.c_str());
-  ShellExecuteW(CMgrModalDlg::Instance().GetTopOwner(), L"open", L"explorer.exe", params.c_str(), nullptr,
-                SW_SHOWNORMAL);
+  CBLLMain::System().ShowInFolder(CMgrModalDlg::Instance().GetTopOwner(), item->path.c_str());
   return TRUE;
 }
 
@@ -234,7 +232,7 @@ BOOL CIAdapterList::OnRemoveClick(EventArgs* evt) {
   if (!item) return TRUE;
   // The item may go: keep its path.
   const SStringW path = item->path;
-  if (m_hooks.confirmRemoveItem && m_hooks.confirmRemoveItem(path)) notifyDataSetChanged();
+  if (CBLLMain::Instance()->ConfirmRemoveItem(path.c_str())) notifyDataSetChanged();
   return TRUE;
 }
 

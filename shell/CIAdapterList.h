@@ -76,21 +76,9 @@ class CIAdapterData : public SOUI::SMcAdapterBaseEx {
   ItemList m_items;
 };
 
+// The rows of the conversion page: their buttons go to the business controller.
 class CIAdapterList : public CIAdapterData {
  public:
-  // What the row buttons ask of the business controller.
-  struct Hooks {
-    // The action button with the item's path and state (1 stops it, others convert it).
-    std::function<void(const SOUI::SStringW&, int32_t)> itemAction;
-    // The remove button; true when the item was removed.
-    std::function<bool(const SOUI::SStringW&)> confirmRemoveItem;
-    // A new row's status icon: its tip goes to the image tip window.
-    std::function<void(SOUI::SWindow*)> attachTip;
-  };
-
-  void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
-  const Hooks& GetHooks() const { return m_hooks; }
-
   void getView(int position, SOUI::SWindow* pItem, pugi::xml_node xmlTemplate) override;
 
  private:
@@ -100,6 +88,4 @@ class CIAdapterList : public CIAdapterData {
   BOOL OnButtonMouseLeave(SOUI::EventArgs* evt);
   // The item whose row the sending button belongs to, or null.
   std::shared_ptr<CIImage> ItemOfSender(SOUI::EventArgs* evt) const;
-
-  Hooks m_hooks;
 };

@@ -6,6 +6,7 @@
 
 #include "conversion/CImgTaskResult.h"
 #include "conversion/CTaskPool.h"
+#include "conversion/EngineSetup.h"
 #include "conversion/ImgFormat.h"
 #include "conversion/ImgParam.h"
 #include "foundation/Charset.h"
@@ -23,7 +24,6 @@
 #include "soui/SEvents.h"
 #include "soui/SProgress.h"
 #include "soui/SSliderBar.h"
-#include "tkm/ImgConvertApi.h"
 #include "uiext/SComboBoxEx.h"
 #include "uiext/SComboSearch.h"
 #include "uiext/SCtrlEditEx.h"
@@ -132,12 +132,6 @@ void CImgConvertUI::FindControls() {
 
 void CImgConvertUI::BindList(CIAdapterList* adapter) {
   if (!adapter) return;
-  CBLLMain* bll = CBLLMain::Instance();
-  CIAdapterList::Hooks hooks;
-  hooks.itemAction = [bll](const SStringW& path, int32_t state) { bll->ItemAction(path.c_str(), state); };
-  hooks.confirmRemoveItem = [bll](const SStringW& path) { return bll->ConfirmRemoveItem(path.c_str()); };
-  hooks.attachTip = [bll](SWindow* tip) { bll->AttachTooltip(tip); };
-  adapter->SetHooks(std::move(hooks));
   if (m_list) m_list->SetAdapter(adapter);
 }
 
@@ -174,7 +168,7 @@ void CImgConvertUI::RefreshView() {
     Muted m(m_outDir);
     if (m_outDir->GetCount() > 2) m_outDir->DeleteString(0);
     SStringW shown;
-    if (m_param->outputMode != 1) {
+    if (m_param->WritesToFolder()) {
       shown = m_param->GetOutputDir(false);
       m_outDir->InsertItem(0, shown.c_str());
     } else {
@@ -183,7 +177,7 @@ void CImgConvertUI::RefreshView() {
     m_outDir->SetToolTipText(shown.c_str());
     m_outDir->SetCurSel(0);
   }
-  if (m_openDir) m_openDir->SetVisible(m_param->outputMode != 1, TRUE);
+  if (m_openDir) m_openDir->SetVisible(m_param->WritesToFolder(), TRUE);
 }
 
 void CImgConvertUI::RefreshProgress() {
@@ -204,7 +198,7 @@ CImgConvertMsg::CImgConvertMsg(SMsgMain* main, SCtrlPart* part) : CImgConvertUI(
   const std::string work = Utf16ToUtf8(ModuleImageFolder());
   const std::string program = ProgramFolderUtf8();
   const std::string log = work + "/Errorlog.txt";
-  OnInitMagick(program.c_str(), work.c_str(), log.c_str());  // a failing engine shows as failed rows
+  StartEngine(program, work, log);  // a failing engine shows as failed rows
   CBLLMain::Instance()->CleanEngineTemp();
 }
 
@@ -288,10 +282,9 @@ LRESULT CImgConvertMsg::OnUserMessage(UINT msg, WPARAM wParam, LPARAM) {
       RefreshProgress();
       break;
     case UM_ITEM_CONVERTED: {
-      // Sent by a worker that waits: the record is used and deleted here, and nowhere else.
-      auto* result = reinterpret_cast<CImgTaskResult*>(wParam);
-      bll->OnItemResult(result);
-      delete result;
+      // Sent by a worker that waits: the record is taken here and freed with this scope.
+      const std::unique_ptr<CImgTaskResult> result = TakeTaskResult(wParam);
+      bll->OnItemResult(result.get());
       break;
     }
     case UM_FILES_ADDED:
@@ -417,13 +410,13 @@ BOOL CImgConvertMsg::OnOutputDirChanged(EventArgs*) {
   if (sel < 0) return TRUE;
   const SStringW text = m_outDir->GetLBText(sel);
   if (text == kBesideSource) {
-    m_param->outputMode = 1;
+    m_param->outputMode = kOutputBesideSource;
   } else if (text == kCustomFolder) {
     CBLLMain* bll = CBLLMain::Instance();
     const bool chosen = bll->List().ChooseOutputFolder();
     if (PartManager* pages = PartManager::Current())
       if (IImgPart* page = pages->CurrentPage()) page->RefreshView();
-    if (chosen) m_param->outputMode = 2;
+    if (chosen) m_param->outputMode = kOutputToFolder;
   }
   RefreshView();
   return TRUE;

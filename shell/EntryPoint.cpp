@@ -5,7 +5,8 @@
 #include "shell/DataFolders.h"
 #include "shell/ControlNameTable.h"
 #include "services/WkeLibrary.h"
-#include "shell/ShellBridge.h"
+#include "shell/CBLLMain.h"
+#include "shell/ShellSystem.h"
 #include "shell/SSouiResourceLoader.h"
 #include "services/CBLLDumpCatchUpload.h"
 #include "soui/IRender.h"
@@ -66,7 +67,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   // factory table names its control; without it web views show their failure panel.
   const bool webView = InitWkeLibrary();
   if (!webView) RecordScreenDpiPercent();
-  Bridge().registerControlFactories(*app);
+  CBLLMain::System().RegisterControlFactories(*app);
 
   auto* tooltips = new ToolTipFactory;
   app->SetToolTipFactory(tooltips);
@@ -98,7 +99,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   int exitCode = 0;
   switch (guard.OpenMutex()) {
     case CSingleExe::Outcome::Failed: break;
-    case CSingleExe::Outcome::FirstInstance: exitCode = Bridge().createMainWindow(*app); break;
+    case CSingleExe::Outcome::FirstInstance: exitCode = CBLLMain::System().RunMainWindow(*app); break;
     case CSingleExe::Outcome::OtherRunning:
       if (guard.GetRaise()) guard.RaiseRunning();
       break;

@@ -3,7 +3,7 @@
 // ordered shutdown. The exit code is the main window's message loop result (0 for a second
 // instance and when the named mutex cannot be made).
 
-#include "foundation/AppUtil.h"  // kProductDisplayName: the main window's title, which a second start looks for
+#include "foundation/app/AppUtil.h"  // kProductDisplayName: the main window's title, which a second start looks for
 #include "win/windows.h"
 
 int wWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int showCmd);

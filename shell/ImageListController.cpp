@@ -7,16 +7,17 @@
 
 #include <cstring>
 
-#include "conversion/CIBLLAnalyBridge.h"
 #include "conversion/ImgFormat.h"
 #include "conversion/OutputNaming.h"
 #include "foundation/Charset.h"
 #include "foundation/FolderTree.h"
+#include "shell/CBLLMain.h"
 #include "shell/CDropTarget.h"
 #include "shell/DataFolders.h"
 #include "shell/SDlgAnalyProgress.h"
 #include "shell/SDlgErrorFile.h"
 #include "shell/ShellMessages.h"
+#include "shell/ShellSystem.h"
 #include "uiext/MgrModalDlg.h"
 #include "win/dialogs.h"
 #include "win/shell.h"
@@ -24,20 +25,6 @@
 using namespace SOUI;
 
 namespace {
-
-class BridgeAnalysis : public ImageListController::Analysis {
- public:
-  explicit BridgeAnalysis(const std::vector<SStringW>& paths) : m_bridge(paths) {}
-  IAnalyInterface& Interface() override { return m_bridge; }
-  void Collect(std::vector<std::shared_ptr<CIImage>>& items,
-               std::vector<std::pair<int32_t, SStringW>>& errors) override {
-    items = m_bridge.GetItems();
-    errors = m_bridge.GetErrors();
-  }
-
- private:
-  CIBLLAnalyBridge m_bridge;
-};
 
 std::wstring DisplayName(IShellItem* item) {
   LPWSTR name = nullptr;
@@ -95,14 +82,8 @@ ImageListController::ImageListController() {
   const std::wstring work = ModuleImageFolder() + L"/";
   if (!::PathFileExistsW(work.c_str())) CreateFolderTreeSz(work);
   m_extensions = GetInputExtensionMap();
-  m_errors = new CAdtrError;
-  m_tasks = new CIAdapterList;
-  makeAnalysis = [](const std::vector<SStringW>& paths) -> std::unique_ptr<Analysis> {
-    return std::make_unique<BridgeAnalysis>(paths);
-  };
-  runPicker = [this](bool folders, std::vector<std::wstring>& chosen) { return ShowPicker(folders, chosen); };
-  runAnalysisDialog = [](SDlgAnalyProgress& dialog) { dialog.DoModal(CMgrModalDlg::Instance().GetTopOwner()); };
-  runErrorDialog = [this](SDlgErrorFile& dialog) { dialog.DoModal(m_listWindow); };
+  m_errors.Attach(new CAdtrError);
+  m_tasks.Attach(new CIAdapterList);
 }
 
 ImageListController::~ImageListController() {
@@ -110,8 +91,8 @@ ImageListController::~ImageListController() {
   m_progress.clear();
   m_pending.clear();
   m_queue.StopAll();
-  m_tasks->Release();
-  m_errors->Release();
+  m_tasks = nullptr;
+  m_errors = nullptr;
 }
 
 void ImageListController::SetListWindow(HWND window) {
@@ -126,13 +107,13 @@ void ImageListController::SetParam(ImgParam* param) {
   m_queue.SetParam(param);
 }
 
-bool ImageListController::HasWorkers(int kind) const {
-  switch (kind) {
-    case 0: return m_queue.IsConvertBusy();
-    case 1: return m_queue.IsAnalyseBusy();
-    case 2: return m_queue.IsConvertBusy() || m_queue.IsAnalyseBusy();
-    default: return false;
+bool ImageListController::HasWorkers(Pool pool) const {
+  switch (pool) {
+    case Pool::Convert: return m_queue.IsConvertBusy();
+    case Pool::Analyse: return m_queue.IsAnalyseBusy();
+    case Pool::Either: return m_queue.IsConvertBusy() || m_queue.IsAnalyseBusy();
   }
+  return false;
 }
 
 int ImageListController::AddFile(const std::wstring& path) {
@@ -200,7 +181,7 @@ bool ImageListController::ShowPicker(bool folders, std::vector<std::wstring>& ch
 
 bool ImageListController::OpenFiles(std::vector<std::wstring>& paths) {
   const size_t before = paths.size();
-  runPicker(false, paths);
+  CBLLMain::System().RunPicker(*this, false, paths);
   if (paths.size() == before) return false;
   if (m_param) m_param->inputDir = PathGetDir(SStringW(paths[before]));
   return true;
@@ -208,7 +189,7 @@ bool ImageListController::OpenFiles(std::vector<std::wstring>& paths) {
 
 bool ImageListController::OpenFolders(std::vector<std::wstring>& folders) {
   const size_t before = folders.size();
-  if (!runPicker(true, folders)) return false;
+  if (!CBLLMain::System().RunPicker(*this, true, folders)) return false;
   if (folders.size() > before && m_param) m_param->inputDir = PathGetDir(SStringW(DropTrailingSlash(folders[before])));
   return true;
 }
@@ -299,10 +280,10 @@ void ImageListController::Analyse() {
     std::vector<SStringW> paths;
     paths.reserve(m_pending.size());
     for (const std::wstring& path : m_pending) paths.emplace_back(path);
-    std::unique_ptr<Analysis> analysis = makeAnalysis(paths);
+    std::unique_ptr<Analysis> analysis = CBLLMain::System().MakeAnalysis(paths);
     {
       SDlgAnalyProgress dialog(&analysis->Interface());
-      runAnalysisDialog(dialog);
+      CBLLMain::System().RunAnalysisDialog(dialog);
     }
     std::vector<std::shared_ptr<CIImage>> items;
     std::vector<std::pair<int32_t, SStringW>> failures;
@@ -323,7 +304,7 @@ void ImageListController::Analyse() {
 void ImageListController::ShowErrorFiles() {
   if (m_errors->getCount() <= 0) return;
   SDlgErrorFile dialog(m_errors);
-  runErrorDialog(dialog);
+  CBLLMain::System().RunErrorDialog(dialog, m_listWindow);
 }
 
 bool ImageListController::ChooseOutputFolder() {

@@ -52,8 +52,9 @@ class ImageListController {
   CAdtrError* GetErrorList() const { return m_errors; }
   CImgTaskQueue& TaskQueue() { return m_queue; }
   int64_t ItemCount() const { return static_cast<int64_t>(m_tasks->Items().GetSize()); }
-  // 0 conversion pool, 1 analysis pool, 2 either.
-  bool HasWorkers(int kind) const;
+  // Which pool's workers HasWorkers asks about.
+  enum class Pool { Convert, Analyse, Either };
+  bool HasWorkers(Pool pool) const;
 
   // 0 accepted (pending), -1 unsupported, -2 already listed; refused paths become error rows.
   int AddFile(const std::wstring& path);
@@ -99,11 +100,6 @@ class ImageListController {
   // The "All Support" pattern of the file picker: "*.ext;" per readable extension, lower case.
   std::wstring AllSupportPattern() const;
 
-  // Seams for tests and tools: how the pickers and the two dialogs run. Defaults: the real
-  // file dialog, and each dialog modal over its owner.
-  std::function<bool(bool folders, std::vector<std::wstring>& chosen)> runPicker;
-  std::function<void(SDlgAnalyProgress& dialog)> runAnalysisDialog;
-  std::function<void(SDlgErrorFile& dialog)> runErrorDialog;
   // The analysis of a list of paths; default the engine's analysis bridge.
   struct Analysis {
     virtual ~Analysis() = default;
@@ -111,20 +107,20 @@ class ImageListController {
     virtual void Collect(std::vector<std::shared_ptr<CIImage>>& items,
                          std::vector<std::pair<int32_t, SOUI::SStringW>>& errors) = 0;
   };
-  std::function<std::unique_ptr<Analysis>(const std::vector<SOUI::SStringW>&)> makeAnalysis;
+  // The real file dialog over the list window, starting in the last input folder.
+  bool ShowPicker(bool folders, std::vector<std::wstring>& chosen);
 
  private:
-  bool ShowPicker(bool folders, std::vector<std::wstring>& chosen);
   void ScanLevel(const std::string& folder, const std::wstring& wideFolder, unsigned long device, int depth,
                  ScanCounts& counts);
   void Count(int result, ScanCounts& counts);
   bool Queue(const std::shared_ptr<CIImage>& item);
 
   std::map<SOUI::SStringW, SOUI::SStringW> m_extensions;
-  CAdtrError* m_errors { nullptr };  // owned reference
+  SOUI::SAutoRefPtr<CAdtrError> m_errors;
   HWND m_listWindow { nullptr };
   CImgTaskQueue m_queue;
-  CIAdapterList* m_tasks { nullptr };  // owned reference
+  SOUI::SAutoRefPtr<CIAdapterList> m_tasks;
   std::vector<std::wstring> m_pending;
   std::list<std::shared_ptr<std::atomic<int32_t>>> m_progress;
   ImgParam* m_param { nullptr };

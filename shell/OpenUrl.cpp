@@ -3,13 +3,10 @@
 #include <cwctype>
 
 #include "services/ServicesModule.h"
+#include "shell/CBLLMain.h"
+#include "shell/ShellSystem.h"
 
 namespace {
-
-std::function<bool(HWND, const std::wstring&)>& Opener() {
-  static std::function<bool(HWND, const std::wstring&)> opener;
-  return opener;
-}
 
 bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix) {
   size_t i = 0;
@@ -40,9 +37,7 @@ bool OpenUrlOrDefault(HWND parent, const std::wstring& address, const std::wstri
     ::OutputDebugStringW((L"refused to open a non-web address: " + chosen + L"\n").c_str());
     return false;
   }
-  if (Opener()) return Opener()(parent, chosen);
-  HINSTANCE result = ::ShellExecuteW(parent, L"open", chosen.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-  return reinterpret_cast<INT_PTR>(result) > 32;
+  return CBLLMain::System().OpenAddress(parent, chosen);
 }
 
 bool OpenProductSite(HWND parent) {
@@ -52,5 +47,3 @@ bool OpenProductSite(HWND parent) {
     if (const wchar_t* fromServer = config->GetProductSiteUrl()) address = fromServer;
   return OpenUrlOrDefault(parent, address, services.Settings().productSiteUrl);
 }
-
-void SetUrlOpenerForTests(std::function<bool(HWND, const std::wstring&)> opener) { Opener() = std::move(opener); }

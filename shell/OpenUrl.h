@@ -4,7 +4,6 @@
 // path, a command) is refused and logged, so a changed server answer cannot make the
 // program open a file or start a program.
 
-#include <functional>
 #include <string>
 
 #include "win/windows.h"
@@ -19,6 +18,3 @@ bool OpenUrlOrDefault(HWND parent, const std::wstring& address, const std::wstri
 
 // The server's product-site address, else the built-in one from the settings.
 bool OpenProductSite(HWND parent);
-
-// Tests: replaces the shell's open (null restores it); the function answers the success.
-void SetUrlOpenerForTests(std::function<bool(HWND, const std::wstring&)> opener);

@@ -1,10 +1,11 @@
 #include "shell/PartManager.h"
 
 #include "services/UsageEvent.h"
+#include "shell/CBLLMain.h"
 #include "shell/CImgHomeMsg.h"
 #include "shell/ControlNameTable.h"
 #include "shell/SMsgMain.h"
-#include "shell/ShellBridge.h"
+#include "shell/ShellSystem.h"
 #include "soui/STabCtrl.h"
 #include "uiext/SCtrlPart.h"
 
@@ -18,9 +19,9 @@ PartManager::PartManager(SMsgMain* main, ImgParam* param) : m_main(main), m_para
   if (m_main) {
     m_tabs = m_main->FindChildByName2<STabCtrl>(ctrl_name::tab_home);
     SCtrlPart* home = m_main->FindChildByName2<SCtrlPart>(ctrl_name::part_home);
-    m_pages[0] = new CImgHomeMsg(m_main, home);
+    m_pages[kPageHome] = std::make_unique<CImgHomeMsg>(m_main, home);
     SCtrlPart* convert = m_main->FindChildByName2<SCtrlPart>(ctrl_name::part_image_convert);
-    if (IImgPart* page = Bridge().makeConvertPage(m_main, convert)) m_pages[1] = page;
+    if (std::unique_ptr<IImgPart> page = CBLLMain::System().MakeConvertPage(m_main, convert)) m_pages[kPageConvert] = std::move(page);
   }
   SetMapWStr(UsageEventContext(), L"function_module", L"picture_transfer");
   g_current = this;
@@ -28,19 +29,15 @@ PartManager::PartManager(SMsgMain* main, ImgParam* param) : m_main(main), m_para
 
 PartManager::~PartManager() {
   if (g_current == this) g_current = nullptr;
-  for (int index : {0, 1}) {
-    auto it = m_pages.find(index);
-    if (it == m_pages.end()) continue;
-    delete it->second;
-    m_pages.erase(it);
-  }
+  // Home first, then the conversion page.
+  for (int index : {kPageHome, kPageConvert}) m_pages.erase(index);
 }
 
 PartManager* PartManager::Current() { return g_current; }
 
 IImgPart* PartManager::Page(int index) const {
   auto it = m_pages.find(index);
-  return it == m_pages.end() ? nullptr : it->second;
+  return it == m_pages.end() ? nullptr : it->second.get();
 }
 
 IImgPart* PartManager::CurrentPage() const { return Page(m_current); }

@@ -4,6 +4,7 @@
 // message receivers.
 
 #include <map>
+#include <memory>
 
 #include "shell/IImgPart.h"
 
@@ -11,6 +12,9 @@ namespace SOUI {
 class STabCtrl;
 }
 class SMsgMain;
+
+// The pages' indexes in the main window's tab control.
+enum PageIndex : int { kPageHome = 0, kPageConvert = 1 };
 
 class PartManager {
  public:
@@ -34,6 +38,6 @@ class PartManager {
   SOUI::STabCtrl* m_tabs { nullptr };
   SMsgMain* m_main { nullptr };
   int m_current { 0 };
-  std::map<int, IImgPart*> m_pages;  // owned
+  std::map<int, std::unique_ptr<IImgPart>> m_pages;
   ImgParam* m_param { nullptr };
 };

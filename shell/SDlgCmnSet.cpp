@@ -27,7 +27,7 @@ BOOL SDlgCmnSet::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARA
       switch (wParam) {
         case VK_RETURN: OnOk(); lResult = 0; return TRUE;
         case 'N': EndDialog(IDCANCEL); lResult = 0; return TRUE;
-        case VK_ESCAPE: EndDialog(8); lResult = 0; return TRUE;
+        case VK_ESCAPE: EndDialog(IDCLOSE); lResult = 0; return TRUE;
         default: break;
       }
     }
@@ -70,7 +70,7 @@ BOOL SDlgCmnSet::_HandleEvent(EventArgs* evt) {
       return TRUE;
     }
     if (evt->nameFrom == L"btn_close") {
-      EndDialog(8);
+      EndDialog(IDCLOSE);
       return TRUE;
     }
   }

@@ -1,7 +1,9 @@
 #include "shell/SDlgErrorFile.h"
 
 #include "shell/CAdtrError.h"
-#include "shell/ShellBridge.h"
+#include "shell/CBLLMain.h"
+#include "shell/SMsgMain.h"
+#include "shell/SPartBottom.h"
 #include "soui/SEvents.h"
 #include "soui/SListView.h"
 
@@ -52,11 +54,13 @@ BOOL SDlgErrorFile::_HandleEvent(EventArgs* evt) {
       return TRUE;
     }
     if (evt->nameFrom == L"btn_close") {
-      EndDialog(8);
+      EndDialog(IDCLOSE);
       return TRUE;
     }
     if (evt->nameFrom == L"btn_service") {
-      Bridge().openCustomerService();
+      // The bottom bar's customer-service link.
+      SMsgMain* main = CBLLMain::Instance()->GetMainWindow();
+      if (SPartBottom* bottom = main ? main->GetBottomHandler() : nullptr) bottom->OnCustomerClick();
       return TRUE;
     }
   }

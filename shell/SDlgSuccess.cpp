@@ -11,7 +11,7 @@ BOOL SDlgSuccess::_HandleEvent(EventArgs* evt) {
       return TRUE;
     }
     if (evt->nameFrom == L"btn_close") {
-      EndDialog(8);
+      EndDialog(IDCLOSE);
       return TRUE;
     }
   }

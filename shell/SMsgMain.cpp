@@ -4,11 +4,11 @@
 #include "shell/CBLLMain.h"
 #include "foundation/WindowHelpers.h"
 #include "shell/ControlNameTable.h"
-#include "foundation/AppUtil.h"
+#include "foundation/app/AppUtil.h"
 #include "shell/PartManager.h"
 #include "shell/ResourceIdTable.h"
 #include "shell/SDlgMoDal.h"
-#include "shell/ShellBridge.h"
+#include "shell/ShellSystem.h"
 #include "shell/ShellMessages.h"
 #include "shell/SPartBottom.h"
 #include "shell/SPartCaption.h"
@@ -44,7 +44,7 @@ BOOL SMsgMain::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM 
         return TRUE;
       case WM_COMMAND:
         if (HIWORD(wParam) == 0 && LOWORD(wParam) == IDC_OPEN_SETTINGS) {
-          if (Bridge().openSettings(hWnd)) {
+          if (CBLLMain::System().OpenSettings(hWnd, *CBLLMain::Instance()->GetParam())) {
             if (PartManager* pages = PartManager::Current())
               if (IImgPart* page = pages->CurrentPage()) page->RefreshView();
           }
@@ -69,21 +69,18 @@ void SMsgMain::LoadParts() {
   m_bottomPart = FindChildByName2<SCtrlPart>(ctrl_name::part_bottom);
   if (m_captionPart) AddReceiver(m_captionPart);
   if (m_bottomPart) AddReceiver(m_bottomPart);
-  m_captionHandler = new SPartCaption(this, m_captionPart);
-  m_bottomHandler = new SPartBottom(this, m_bottomPart);
+  m_captionHandler = std::make_unique<SPartCaption>(this, m_captionPart);
+  m_bottomHandler = std::make_unique<SPartBottom>(this, m_bottomPart);
   if (m_captionPart) m_captionPart->SetAttribute(SStringW(L"src"), SStringW(R.LAYOUTGLOBAL.part_main_caption), FALSE);
   if (m_bottomPart) m_bottomPart->SetAttribute(SStringW(L"src"), SStringW(R.LAYOUTGLOBAL.part_main_bottom), FALSE);
-  if (m_captionPart && m_captionHandler) m_captionPart->SetHandler(m_captionHandler);
-  if (m_bottomPart && m_bottomHandler) m_bottomPart->SetHandler(m_bottomHandler);
+  if (m_captionPart) m_captionPart->SetHandler(m_captionHandler.get());
+  if (m_bottomPart) m_bottomPart->SetHandler(m_bottomHandler.get());
   m_pageTabs = FindChildByName2<STabCtrl>(ctrl_name::tab_home);
 
-  m_busyMask = new SDlgMoDal;
+  m_busyMask = std::make_unique<SDlgMoDal>();
   // A child host over the client area: it moves with the window by itself. Hidden until a
   // show request.
-  if (!m_busyMask->CreateEx(m_hWnd, WS_CHILD | WS_CLIPSIBLINGS, WS_EX_LAYERED, 0, 0, 1, 1)) {
-    delete m_busyMask;
-    m_busyMask = nullptr;
-  }
+  if (!m_busyMask->CreateEx(m_hWnd, WS_CHILD | WS_CLIPSIBLINGS, WS_EX_LAYERED, 0, 0, 1, 1)) m_busyMask.reset();
   DisableEditContextMenus(GetRoot());
 }
 
@@ -108,8 +105,10 @@ void SMsgMain::OnSizeButtons(UINT type) {
 }
 
 void SMsgMain::OnClose() {
-  if (!m_closeConfirmed && !Bridge().isClosingForUpdate(this)) {
-    if (Bridge().confirmClose(this) != 1) return;
+  // The caption asks the one close question; a close for an update asks nothing.
+  SPartCaption* caption = m_captionHandler.get();
+  if (!m_closeConfirmed && !(caption && caption->IsClosingForUpdate())) {
+    if (caption && caption->ConfirmClose() != 1) return;
     m_closeConfirmed = true;
   }
   CBLLMain::Instance()->RequestClose();

@@ -8,8 +8,11 @@
 #include "services/SWkeWebkit.h"
 #include "services/WkeLibrary.h"
 #include "services/ServicesModule.h"
+#include "shell/CBLLMain.h"
 #include "shell/OpenUrl.h"
+#include "shell/ShellSystem.h"
 #include "shell/SMsgMain.h"
+#include "shell/ShellMessages.h"
 #include "soui/SApplication.h"
 #include "uiext/ThemeStyle.h"
 
@@ -17,7 +20,6 @@ using namespace SOUI;
 
 namespace {
 
-constexpr const wchar_t* kProductDisplayName = L"Qorvapix";
 constexpr const wchar_t* kAdPagePath = L"Index/Ad/newClientAd?";
 
 std::wstring Copy(const wchar_t* text) { return text ? std::wstring(text) : std::wstring(); }
@@ -174,13 +176,11 @@ BOOL SPartBottom::OnCustomerEvent(EventArgs*) {
 BOOL SPartBottom::OnUpdateEvent(EventArgs*) { return OnUpdateClick() ? TRUE : FALSE; }
 
 bool SPartBottom::OnCustomerClick() {
-  ServicesModule& services = ServicesModule::Instance();
-  IPageService* pages = services.Pages();
-  return pages && pages->OpenServicePage(kProductDisplayName, L"pc_button", 0, services.Settings().webServiceUrl.c_str());
+  return CBLLMain::System().OpenServicePage(L"pc_button");
 }
 
 bool SPartBottom::OnUpdateClick() {
-  if (m_main && m_main->GetHwnd()) ::PostMessageW(m_main->GetHwnd(), WM_COMMAND, MAKEWPARAM(4, 0), 0);
+  if (m_main && m_main->GetHwnd()) ::PostMessageW(m_main->GetHwnd(), WM_COMMAND, MAKEWPARAM(kMenuCheckUpdate, 0), 0);
   return true;
 }
 

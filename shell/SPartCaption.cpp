@@ -2,62 +2,28 @@
 
 #include <cmath>
 
-#include "services/CheckForUpdate.h"
+#include "foundation/app/AppUtil.h"
 #include "services/ProductVersion.h"
 #include "services/SDlgWke.h"
 #include "services/ServicesModule.h"
+#include "shell/CBLLMain.h"
 #include "shell/DataFolders.h"
 #include "shell/OpenUrl.h"
 #include "shell/SMsgMain.h"
 #include "shell/ShellMessages.h"
+#include "shell/ShellSystem.h"
 #include "shell/SplashPipe.h"
 #include "soui/SApplication.h"
 #include "soui/SMenuEx.h"
 #include "uiext/MgrModalDlg.h"
-#include "uiext/SDlgTipChina.h"
 
 using namespace SOUI;
 
 namespace {
 
-constexpr const wchar_t* kProductDisplayName = L"Qorvapix";
-
-SStringW Translated(const wchar_t* text) {
-  SStringW out(text);
-  if (SApplication* app = SApplication::getSingletonPtr())
-    if (ITranslatorMgr* translator = app->GetTranslator()) {
-      SStringW translated;
-      if (translator->tr(SStringW(text), SStringW(L"text"), translated) && !translated.IsEmpty()) out = translated;
-    }
-  return out;
-}
-
 std::wstring Copy(const wchar_t* text) { return text ? std::wstring(text) : std::wstring(); }
 
 }  // namespace
-
-SPartCaption::Actions& SPartCaption::DefaultActions() {
-  static Actions actions {
-      [](HWND parent, const std::wstring& base, bool showLatest) { return CheckForUpdate(parent, base, showLatest); },
-      [](int kind, HWND owner) {
-        SDlgWke dialog;
-        dialog.SetKind(kind);
-        dialog.DoModal(owner);
-      },
-      [](HWND owner) {
-        SDlgTipChina dialog(Translated(L"提示"), Translated(L"确定"), Translated(L"取消"));
-        dialog.AddText(Translated(L"是否关闭客户端?"));
-        return static_cast<int>(dialog.DoModal(owner));
-      },
-      [](const std::wstring& address) { OpenUrlOrDefault(nullptr, address, std::wstring()); },
-      [] {
-        ServicesModule& services = ServicesModule::Instance();
-        if (IPageService* pages = services.Pages())
-          pages->OpenServicePage(kProductDisplayName, L"pc_menu", 0, services.Settings().webServiceUrl.c_str());
-      },
-  };
-  return actions;
-}
 
 SPartCaption::SPartCaption(SMsgMain* main, SCtrlPart* part) : ISCtrlPartHandler(main, part), m_main(main) {}
 
@@ -120,7 +86,7 @@ LRESULT SPartCaption::StartupSequence() {
 
 void SPartCaption::RunUpdateCheck(bool showLatest) {
   const std::wstring base = ServicesModule::Instance().Settings().webServiceUrl;
-  if (DefaultActions().checkForUpdate(::GetDesktopWindow(), base, showLatest)) {
+  if (CBLLMain::System().CheckForUpdate(::GetDesktopWindow(), base, showLatest)) {
     m_closeWithoutAsking = true;
     if (HWND hwnd = MainHwnd()) ::PostMessageW(hwnd, WM_CLOSE, 0, 0);
   }
@@ -151,28 +117,28 @@ BOOL SPartCaption::ShowMainMenu(EventArgs* evt) {
 void SPartCaption::OnCommand(WORD notifyCode, WORD id, LPARAM) {
   if (notifyCode != 0) return;
   switch (id) {
-    case 1: {
+    case kMenuHelp: {
       ServicesModule& services = ServicesModule::Instance();
       IServerConfig* config = services.Config();
       const std::wstring fromServer = config ? Copy(config->GetValue(L"jcurl")) : std::wstring();
-      DefaultActions().openHelp(HelpAddress(fromServer, services.Settings().productSiteUrl));
+      OpenUrlOrDefault(nullptr, HelpAddress(fromServer, services.Settings().productSiteUrl), std::wstring());
       break;
     }
-    case 2: DefaultActions().openServicePage(); break;
-    case 3: ShowFeedback(); break;
-    case 4:
+    case kMenuServicePage: CBLLMain::System().OpenServicePage(L"pc_menu"); break;
+    case kMenuFeedback: ShowFeedback(); break;
+    case kMenuCheckUpdate:
       if (m_updateCheckEnabled) RunUpdateCheck(true);
       break;
-    case 6: DefaultActions().runWebDialog(kWebDialogAbout, CMgrModalDlg::Instance().GetTopOwner()); break;
-    default: break;  // 7: the main window opens the settings
+    case kMenuAbout: CBLLMain::System().RunWebDialog(kWebDialogAbout, CMgrModalDlg::Instance().GetTopOwner()); break;
+    default: break;  // IDC_OPEN_SETTINGS: the main window opens the settings
   }
 }
 
 void SPartCaption::CheckUpdate() { RunUpdateCheck(true); }
 
-void SPartCaption::ShowFeedback() { DefaultActions().runWebDialog(kWebDialogFeedback, MainHwnd()); }
+void SPartCaption::ShowFeedback() { CBLLMain::System().RunWebDialog(kWebDialogFeedback, MainHwnd()); }
 
 int SPartCaption::ConfirmClose() {
   if (m_closeWithoutAsking) return 1;
-  return DefaultActions().askClose(CMgrModalDlg::Instance().GetTopOwner());
+  return CBLLMain::System().AskClose(CMgrModalDlg::Instance().GetTopOwner());
 }

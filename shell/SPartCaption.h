@@ -3,7 +3,6 @@
 // start-up sequence (animation progress, services start, showing the window, the update
 // check) and the question before the window closes.
 
-#include <functional>
 #include <string>
 
 #include "uiext/SCtrlPart.h"
@@ -14,16 +13,6 @@ class SPartCaption : public SOUI::ISCtrlPartHandler {
  public:
   static constexpr const wchar_t* kMenuResource = L"SMENUEX:menu";
   static constexpr UINT kPictureLoaded = 11025;
-
-  // The calls out that leave the process or open windows, replaceable in tests.
-  struct Actions {
-    std::function<bool(HWND parent, const std::wstring& base, bool showLatest)> checkForUpdate;
-    std::function<void(int kind, HWND owner)> runWebDialog;
-    std::function<int(HWND owner)> askClose;
-    std::function<void(const std::wstring& address)> openHelp;
-    std::function<void()> openServicePage;
-  };
-  static Actions& DefaultActions();
 
   SPartCaption(SMsgMain* main, SOUI::SCtrlPart* part);
   ~SPartCaption() override = default;

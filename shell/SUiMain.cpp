@@ -3,17 +3,17 @@
 #include "foundation/WindowHelpers.h"
 #include "shell/ResourceIdTable.h"
 #include "shell/SDlgMoDal.h"
+#include "shell/SPartBottom.h"
+#include "shell/SPartCaption.h"
 #include "uiext/SCtrlPart.h"
 
 SUiMain::SUiMain() : SDlgBaseWnd(R.LAYOUT.XML_MAINWND) {}
 
 SUiMain::~SUiMain() {
-  delete m_captionHandler;
-  m_captionHandler = nullptr;
-  delete m_bottomHandler;
-  m_bottomHandler = nullptr;
-  delete m_busyMask;
-  m_busyMask = nullptr;
+  // The bars' handlers before the mask, as they were made.
+  m_captionHandler.reset();
+  m_bottomHandler.reset();
+  m_busyMask.reset();
 }
 
 bool SUiMain::CreateAndShow() {

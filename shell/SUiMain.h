@@ -9,9 +9,10 @@
 
 namespace SOUI {
 class SCtrlPart;
-class ISCtrlPartHandler;
 }  // namespace SOUI
 class SDlgMoDal;
+class SPartBottom;
+class SPartCaption;
 
 class SUiMain : public SOUI::SDlgBaseWnd {
  public:
@@ -22,16 +23,16 @@ class SUiMain : public SOUI::SDlgBaseWnd {
   // and shows it; false when the window cannot be made.
   bool CreateAndShow();
 
-  SOUI::ISCtrlPartHandler* GetCaptionHandler() const { return m_captionHandler; }
-  SOUI::ISCtrlPartHandler* GetBottomHandler() const { return m_bottomHandler; }
+  SPartCaption* GetCaptionHandler() const { return m_captionHandler.get(); }
+  SPartBottom* GetBottomHandler() const { return m_bottomHandler.get(); }
   SOUI::STabCtrl* GetPageTabs() const { return m_pageTabs; }
-  SDlgMoDal* GetBusyMask() const { return m_busyMask; }
+  SDlgMoDal* GetBusyMask() const { return m_busyMask.get(); }
 
  protected:
-  SOUI::ISCtrlPartHandler* m_captionHandler { nullptr };  // owned
-  SOUI::ISCtrlPartHandler* m_bottomHandler { nullptr };   // owned
+  std::unique_ptr<SPartCaption> m_captionHandler;
+  std::unique_ptr<SPartBottom> m_bottomHandler;
   SOUI::SCtrlPart* m_captionPart { nullptr };
   SOUI::SCtrlPart* m_bottomPart { nullptr };
   SOUI::STabCtrl* m_pageTabs { nullptr };
-  SDlgMoDal* m_busyMask { nullptr };  // owned
+  std::unique_ptr<SDlgMoDal> m_busyMask;
 };

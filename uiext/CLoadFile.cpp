@@ -3,7 +3,7 @@
 #include <cwctype>
 
 #include "foundation/Charset.h"
-#include "services/CCurlHttpQuery.h"
+#include "net/CCurlHttpQuery.h"
 #include "win/message.h"
 #include "win/window.h"
 

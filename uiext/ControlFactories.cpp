@@ -1,6 +1,5 @@
 #include "uiext/ControlFactories.h"
 
-#include "services/SWkeWebkit.h"
 #include "soui/SGifPlayer.h"
 #include "uiext/SCaptionEx.h"
 #include "uiext/SComboBoxEx.h"
@@ -41,7 +40,6 @@ constexpr FactoryRegistrar kFactories[] = {
     &Register<SSearchEdit>,      // "SearchEdit"
     &Register<SComboSearch>,     // "combosearch"
     &Register<SCtrlHeaderCtrl>,  // "ctrlheader"
-    &Register<SWkeWebkit>,       // "wkeWebkit", the online services' web view
     &Register<SImageWndEx>,      // "imgex"
     &Register<SCtrlIConEx>,      // "iconex"
     &Register<SGifPlayer>,       // "gifplayer", the toolkit's

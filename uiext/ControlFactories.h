@@ -1,9 +1,9 @@
 #pragma once
-// The factories of every custom element the program's layouts use: the library's controls,
-// the web view, and the toolkit's animated GIF player and skin (which the toolkit leaves for
-// the program to register). The shell calls RegisterControlFactories once, right after the
-// toolkit's application object exists and before any resource or layout is loaded; the web
-// view's library is bound before the call.
+// The factories of the library's own elements and of the toolkit's animated GIF player and
+// skin (which the toolkit leaves for the program to register). The shell calls
+// RegisterControlFactories once, right after the toolkit's application object exists and
+// before any resource or layout is loaded; the online services register their web view
+// after it (services/ServicesControls.h).
 
 #include "soui/SObjectFactory.h"
 

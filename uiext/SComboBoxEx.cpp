@@ -26,7 +26,7 @@ SComboBoxEx::SComboBoxEx() {
 
 SComboBoxEx::~SComboBoxEx() {
   if (m_pDropDownWnd) m_pDropDownWnd->EndDropDown();
-  DestroyPart(m_pListBox);
+  m_pListBox.Reset();
 }
 
 pugi::xml_node SComboBoxEx::FindChildNoCase(pugi::xml_node node, const char* name) const {
@@ -60,7 +60,7 @@ void SComboBoxEx::AddItemsFrom(pugi::xml_node node) {
 
 BOOL SComboBoxEx::CreateListBox(pugi::xml_node node) {
   // A class that is no list of ours leaves the combo without a list: it stays usable, empty.
-  m_pListBox = static_cast<SListBoxEx*>(MakeFromStyle(FindChildNoCase(node, "listStyle"), L"listboxEx", L"listboxEx"));
+  m_pListBox.Reset(static_cast<SListBoxEx*>(MakeFromStyle(FindChildNoCase(node, "listStyle"), L"listboxEx", L"listboxEx")));
   if (!m_pListBox) return TRUE;
   m_pListBox->SetAttribute(L"pos", L"0,0,-0,-0", TRUE);
   m_pListBox->SetAttribute(L"hotTrack", L"1", TRUE);

@@ -62,6 +62,26 @@ class SComboBoxEx : public SComboBase {
   SDropDownWnd* CreateDropDownWnd() override;
   void OnScaleChanged(int scale) override;
   void OnLanguageChanged() override;
+  // One part of the combo (its list, a search edit) made from its style: the part's one
+  // reference, destroyed (WM_DESTROY, then released) with the combo or when replaced.
+  template <class T>
+  class PartHandle {
+   public:
+    PartHandle() = default;
+    ~PartHandle() { Reset(); }
+    PartHandle(const PartHandle&) = delete;
+    PartHandle& operator=(const PartHandle&) = delete;
+    // Takes over the one reference of part.
+    void Reset(T* part = nullptr) {
+      if (m_part) DestroyPart(m_part);
+      m_part = part;
+    }
+    T* operator->() const { return m_part; }
+    operator T*() const { return m_part; }
+
+   private:
+    T* m_part = nullptr;
+  };
   // The list's class and node: the "listStyle" child, or null when there is none.
   pugi::xml_node FindChildNoCase(pugi::xml_node node, const char* name) const;
   // A control of the class the style's "wndclass" names (else defClass) made from the style,
@@ -93,7 +113,7 @@ class SComboBoxEx : public SComboBase {
   SOUI_ATTRS_END()
 
   BOOL m_bCusToolTip = TRUE;
-  SListBoxEx* m_pListBox = nullptr;  // one reference; an SListBoxEx or derived
+  PartHandle<SListBoxEx> m_pListBox;  // an SListBoxEx or derived
   SLayoutSize m_dropOffsetX, m_dropOffsetY;
   SLayoutSize m_dropMinWidth{-1.0f, SLayoutSize::px}, m_dropMaxWidth{-1.0f, SLayoutSize::px};
   BOOL m_bDropWrapContent = FALSE;

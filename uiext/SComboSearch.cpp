@@ -23,12 +23,11 @@ SComboSearch::SComboSearch() {
 
 SComboSearch::~SComboSearch() {
   if (m_pDropDownWnd) m_pDropDownWnd->EndDropDown();
-  DestroyPart(m_pEdit);
-  m_pEdit = nullptr;
+  m_pEdit.Reset();
 }
 
 BOOL SComboSearch::CreateListBox(pugi::xml_node node) {
-  m_pListBox = static_cast<SListBoxEx*>(MakeFromStyle(FindChildNoCase(node, "listStyle"), L"listsearch", L"listsearch"));
+  m_pListBox.Reset(static_cast<SListBoxEx*>(MakeFromStyle(FindChildNoCase(node, "listStyle"), L"listsearch", L"listsearch")));
   if (m_pListBox) {
     m_pListBox->SetAttribute(L"pos", L"0,[0", TRUE);
     m_pListBox->SetAttribute(L"size", L"-2,-2", TRUE);
@@ -39,7 +38,7 @@ BOOL SComboSearch::CreateListBox(pugi::xml_node node) {
 
   SWindow* made = MakeFromStyle(FindChildNoCase(node, "editsearchstyle"), L"SearchEdit", SSearchEdit::GetClassName());
   if (made) {
-    m_pEdit = static_cast<SSearchEdit*>(made);
+    m_pEdit.Reset(static_cast<SSearchEdit*>(made));
     m_pEdit->SetAttribute(L"notifyChange", L"1", FALSE);
     AdoptPart(m_pEdit, IDC_CB_SEARCH_EDIT);
   }

@@ -27,7 +27,7 @@ class SComboSearch : public SComboBoxEx {
   ~SComboSearch() override;
 
   SSearchEdit* GetSearchEdit() const { return m_pEdit; }
-  SListSearch* GetSearchList() const { return static_cast<SListSearch*>(m_pListBox); }
+  SListSearch* GetSearchList() const { return static_cast<SListSearch*>(static_cast<SListBoxEx*>(m_pListBox)); }
 
   BOOL FireEvent(EventArgs& evt) override;
   void OnCreateDropDown(SDropDownWnd* dropDown) override;
@@ -48,7 +48,7 @@ class SComboSearch : public SComboBoxEx {
   SOUI_ATTRS_END()
 
   BOOL m_bAutoDropHeight = FALSE;
-  SSearchEdit* m_pEdit = nullptr;  // one reference
+  PartHandle<SSearchEdit> m_pEdit;
 };
 
 }  // namespace SOUI

@@ -254,7 +254,7 @@ void SDlgTipChina::BringToFront() {
 BOOL SDlgTipChina::_HandleEvent(EventArgs* evt) {
   if (evt->GetID() == EVT_CMD) {
     if (evt->nameFrom == L"btn_close") {
-      EndDialog(8);
+      EndDialog(IDCLOSE);
       return TRUE;
     }
     if (evt->nameFrom == L"btn_no") {

@@ -4,7 +4,7 @@
 
 #include "conversion/CTaskPool.h"
 #include "conversion/support/FakeImgConvert.h"
-#include "conversion/support/MessageRecorder.h"
+#include "support/MessageRecorder.h"
 #include "support/QtApp.h"
 #include "support/TempDir.h"
 
@@ -69,9 +69,8 @@ class ConvertTaskTest : public ::testing::Test {
   ConvertTaskTest() {
     owner.onMessage = [this](UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
       if (msg != UM_ITEM_CONVERTED && msg != UM_ITEM_ANALYSED) return 0;
-      auto* result = reinterpret_cast<CImgTaskResult*>(wp);
+      const auto result = TakeTaskResult(wp);
       received.push_back({*result, lp});
-      delete result;
       return 1;
     };
     source = dir.Write("in/photo.heic", "not really a photo");
@@ -84,7 +83,7 @@ class ConvertTaskTest : public ::testing::Test {
     task->sourcePath = qpxtest::Widen(source);
     task->progress = std::make_shared<std::atomic<int32_t>>(0);
     task->param.format = L"JPG";
-    task->param.outputMode = 2;
+    task->param.outputMode = kOutputToFolder;
     task->param.outputDir = qpxtest::Widen(dir.File("out")).c_str();
     task->param.productSubfolder = false;
     return task;
@@ -330,7 +329,7 @@ TEST_F(ConvertTaskTest, ResultSentToAnOwnerThatDiesDuringTheWaitIsFreedOnceBySen
   std::atomic<bool> busy { false }, sending { false }, done { false };
   MessageRecorder dying;
   dying.onMessage = [&](UINT msg, WPARAM wp, LPARAM) -> LRESULT {
-    if (msg == UM_ITEM_CONVERTED) delete reinterpret_cast<CImgTaskResult*>(wp);  // must not happen
+    if (msg == UM_ITEM_CONVERTED) TakeTaskResult(wp);  // must not happen
     if (msg != kBusy) return 0;
     // Busy while the worker's send is queued; then the owner goes away without serving it.
     busy = true;
@@ -343,7 +342,7 @@ TEST_F(ConvertTaskTest, ResultSentToAnOwnerThatDiesDuringTheWaitIsFreedOnceBySen
   std::thread worker([&] {
     while (!busy) Sleep(1);
     sending = true;
-    DeliverTaskResult(dying.Hwnd(), UM_ITEM_CONVERTED, new CountedResult(&deletions), 0);
+    DeliverTaskResult(dying.Hwnd(), UM_ITEM_CONVERTED, std::make_unique<CountedResult>(&deletions), 0);
     done = true;
   });
   ASSERT_TRUE(PumpUntil([&] { return done.load(); }));

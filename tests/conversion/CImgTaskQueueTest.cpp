@@ -3,7 +3,7 @@
 #include "conversion/CConvertTask.h"
 #include "conversion/CleanEngineTempFiles.h"
 #include "conversion/support/FakeImgConvert.h"
-#include "conversion/support/MessageRecorder.h"
+#include "support/MessageRecorder.h"
 #include "support/QtApp.h"
 #include "support/TempDir.h"
 
@@ -39,15 +39,14 @@ class TaskQueue : public ::testing::Test {
     // The conversion page's part: take each result, keep a copy, free it.
     owner.onMessage = [this](UINT msg, WPARAM wp, LPARAM) -> LRESULT {
       if (msg == UM_ITEM_CONVERTED) {
-        auto* result = reinterpret_cast<CImgTaskResult*>(wp);
+        const auto result = TakeTaskResult(wp);
         results[qpxtest::Narrow(result->path)] = *result;
-        delete result;
       }
       return 1;
     };
     param.format = L"JPG";
     param.quality = 90;
-    param.outputMode = 2;
+    param.outputMode = kOutputToFolder;
     param.productSubfolder = false;
     param.outputDir = qpxtest::Widen(dir.File("out")).c_str();
     queue.SetOwnerWindow(owner.Hwnd());

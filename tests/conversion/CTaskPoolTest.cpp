@@ -1,6 +1,6 @@
 #include "conversion/CTaskPool.h"
 
-#include "conversion/support/MessageRecorder.h"
+#include "support/MessageRecorder.h"
 #include "support/QtApp.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,9 @@
 // by post, clicks reach the manager after the owner's hook, a missing library is no end.
 #include "services/CBLLAdvertiseUI.h"
 
+#include "conversion/MainThreadDispatcher.h"
 #include "services/ServicesModule.h"
+#include "support/MessageRecorder.h"
 #include "support/QtApp.h"
 #include "support/TempDir.h"
 
@@ -91,10 +93,25 @@ class AdvertiseUITest : public ::testing::Test {
     ServicesSettings settings;
     settings.adServiceUrl = L"https://ads.example.test/page";
     ServicesModule::Instance().UseSettings(settings);
+    // The UI thread's dispatcher serves this window, as it serves the main window.
+    m_uiTarget.onMessage = [this](UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+      return MainThreadDispatcher::Instance().OnMessage(m_uiTarget.Hwnd(), msg, wp, lp);
+    };
+    MainThreadDispatcher::Instance().SetTarget(m_uiTarget.Hwnd());
   }
-  void TearDown() override { ServicesModule::Instance().ResetForTests(); }
+  void TearDown() override {
+    MainThreadDispatcher::Instance().SetTarget(nullptr);
+    WinPumpMessages();
+    ServicesModule::Instance().ResetForTests();
+  }
 
-  static void Drain() { QCoreApplication::processEvents(); }
+  static void Drain() {
+    WinPumpMessages();
+    QCoreApplication::processEvents();
+  }
+
+  bool m_qt { qpxtest::EnsureQtCoreApp() != nullptr };  // before the window
+  qpxtest::MessageRecorder m_uiTarget;
 
   FakeLibrary m_fake;
 };

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "services/ServicesControls.h"
 #include "webview/WebViewTestEnv.h"
 
 namespace {
@@ -13,6 +14,19 @@ namespace {
 using namespace SOUI;
 using webviewtest::PumpFor;
 using webviewtest::PumpUntil;
+
+using WkeFactoryTest = webviewtest::WebViewFixture;
+
+TEST_F(WkeFactoryTest, TheServicesRegisterTheWebViewOnceUnderItsElementName) {
+  EXPECT_EQ(RegisterServicesControls(m_app.get()), 0);  // the fixture registered it as the start-up does
+  for (const wchar_t* element : {L"wkeWebkit", L"WKEWEBKIT"}) {
+    SAutoRefPtr<SWindow> w;
+    w.Attach(m_app->CreateWindowByName(element));
+    ASSERT_NE(w, nullptr) << element;
+    EXPECT_TRUE(w->IsClass(L"wkeWebkit"));
+    EXPECT_EQ(m_app->BaseClassNameFromInfo(SObjectInfo(L"wkewebkit", Window)).CompareNoCase(L"window"), 0);
+  }
+}
 
 class WkeControlTest : public webviewtest::WebViewFixture {
  protected:

@@ -17,7 +17,6 @@
 #include "conversion/ImgFormat.h"
 #include "shell/OutputFolderCheck.h"
 #include "shell/SDlgSuccess.h"
-#include "shell/ShellBridge.h"
 #include "support/TempDir.h"
 #include "tkm/ImgConvertApi.h"
 
@@ -70,9 +69,9 @@ class ConvertBatchTest : public ConvertWindowFixture {
     ::chmod(m_work.File("bin/xdg-open").c_str(), 0755);
     if (const char* path = std::getenv("PATH")) m_savedPath = path;
     setenv("PATH", (m_work.File("bin") + ":" + m_savedPath).c_str(), 1);
-    Bll()->folderCheck = &m_check;
+    m_controller->system.folderCheck = &m_check;
     ImgParam& p = *Bll()->GetParam();
-    p.outputMode = 2;
+    p.outputMode = kOutputToFolder;
     p.outputDir = qpxtest::Widen(m_dir.File("out")).c_str();
     p.productSubfolder = false;
     p.resolution = 50;
@@ -104,11 +103,11 @@ class ConvertBatchTest : public ConvertWindowFixture {
   bool Converting() { return Bll()->HasAll(CBLLMain::kBatchRun) || Bll()->HasAll(CBLLMain::kSingleRun); }
   bool RunBatch() {
     Bll()->ToggleConversion();
-    return PumpUntil([this] { return !Converting() && !Bll()->List().HasWorkers(2); }, std::chrono::seconds(240));
+    return PumpUntil([this] { return !Converting() && !Bll()->List().HasWorkers(ImageListController::Pool::Either); }, std::chrono::seconds(240));
   }
   // The real success dialog, its button pressed once it shows.
   void PressSuccessButton() {
-    Bll()->runSuccessDialog = [this] {
+    m_controller->system.successDialog = [this] {
       ++m_successDialogs;
       SDlgSuccess dialog;
       QTimer::singleShot(50, [&dialog] {
@@ -186,7 +185,7 @@ TEST_F(ConvertBatchTest, StoppingMidBatchLeavesOnlyWholeFiles) {
   fs::remove(big);
   List(paths);
   Bll()->GetParam()->threadCount = 1;
-  Bll()->runSuccessDialog = [this] {
+  m_controller->system.successDialog = [this] {
     ++m_successDialogs;
     return 2;
   };
@@ -196,7 +195,7 @@ TEST_F(ConvertBatchTest, StoppingMidBatchLeavesOnlyWholeFiles) {
   ASSERT_TRUE(PumpUntil([this] { return Bll()->RunDone() >= 1; }, std::chrono::seconds(120)));
   Bll()->ToggleConversion();  // stop
   EXPECT_TRUE(Bll()->List().GetListAdapter()->IsCancelling());
-  ASSERT_TRUE(PumpUntil([this] { return !Converting() && !Bll()->List().HasWorkers(2); }, std::chrono::seconds(120)));
+  ASSERT_TRUE(PumpUntil([this] { return !Converting() && !Bll()->List().HasWorkers(ImageListController::Pool::Either); }, std::chrono::seconds(120)));
   EXPECT_FALSE(Bll()->List().GetListAdapter()->IsCancelling());
   EXPECT_EQ(Ctrl(L"btn_batch_start ")->GetWindowText(), SStringW(L"开始转换"));
 
@@ -229,21 +228,19 @@ TEST_F(ConvertBatchTest, ClosingWhileConvertingWaitsForTheWorkersThenClosesOnce)
   }
   List(paths);
   Bll()->GetParam()->threadCount = 1;
-  Bll()->runSuccessDialog = [this] { return ++m_successDialogs, 2; };
-  const ShellBridge saved = Bridge();
+  m_controller->system.successDialog = [this] { return ++m_successDialogs, 2; };
   int closeQuestions = 0;
-  Bridge().confirmClose = [&](SMsgMain*) { return ++closeQuestions, 2; };  // the window stays for the test
+  m_controller->system.askClose = [&] { return ++closeQuestions, 2; };  // the window stays for the test
   SetFormat(L"JPG");
   Bll()->ToggleConversion();
-  ASSERT_TRUE(Bll()->List().HasWorkers(2));
+  ASSERT_TRUE(Bll()->List().HasWorkers(ImageListController::Pool::Either));
   EXPECT_FALSE(Bll()->RequestClose());
   EXPECT_TRUE(Bll()->HasAll(CBLLMain::kCloseRequested));
   EXPECT_TRUE(Bll()->List().GetListAdapter()->IsCancelling());
-  ASSERT_TRUE(PumpUntil([&] { return closeQuestions > 0 && !Bll()->List().HasWorkers(2); }, std::chrono::seconds(120)));
+  ASSERT_TRUE(PumpUntil([&] { return closeQuestions > 0 && !Bll()->List().HasWorkers(ImageListController::Pool::Either); }, std::chrono::seconds(120)));
   EXPECT_FALSE(Bll()->HasAll(CBLLMain::kCloseRequested));
   EXPECT_EQ(closeQuestions, 1);  // the window was asked to close once, after the workers left
   EXPECT_EQ(m_successDialogs, 0);
-  Bridge() = saved;
 }
 
 TEST_F(ConvertBatchTest, ABatchThatQueuesNothingEndsAtOnce) {
@@ -251,11 +248,11 @@ TEST_F(ConvertBatchTest, ABatchThatQueuesNothingEndsAtOnce) {
   Bll()->List().GetListAdapter()->GetAt(0)->state = CIImage::kCancelling;
   Bll()->ToggleConversion();
   EXPECT_FALSE(Converting());
-  EXPECT_FALSE(Bll()->List().HasWorkers(2));
+  EXPECT_FALSE(Bll()->List().HasWorkers(ImageListController::Pool::Either));
   EXPECT_EQ(Ctrl(L"btn_batch_start ")->GetWindowText(), SStringW(L"开始转换"));
   EXPECT_FALSE(Bll()->IsBusy());
   // An idle message after the end shows nothing and ends nothing twice.
-  Bll()->runSuccessDialog = [this] { return ++m_successDialogs; };
+  m_controller->system.successDialog = [this] { return ++m_successDialogs; };
   EXPECT_TRUE(Bll()->OnBatchFinished());
   EXPECT_EQ(m_successDialogs, 0);
 }
@@ -271,12 +268,12 @@ TEST_F(ConvertBatchTest, ARefusedFolderCheckQueuesNothing) {
     std::vector<SStringW> CandidateFolders() override { return {SStringW(qpxtest::Widen(home).c_str())}; }
   } check;
   check.home = m_work.Path();
-  Bll()->folderCheck = &check;
+  m_controller->system.folderCheck = &check;
   Bll()->ToggleConversion();
   EXPECT_EQ(check.asked, 1);
   EXPECT_FALSE(Converting());
   EXPECT_EQ(Bll()->List().GetListAdapter()->GetAt(0)->state.load(), CIImage::kIdle);
-  Bll()->folderCheck = &m_check;
+  m_controller->system.folderCheck = &m_check;
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ class CBLLMainTest : public shelltest::ShellAppFixture {
 
 TEST_F(CBLLMainTest, EveryGuardedOperationIsRefusedWithTheBusyMessageWhileAConversionRuns) {
   int pickers = 0;
-  Controller().List().runPicker = [&](bool, std::vector<std::wstring>&) {
+  m_controller->system.picker = [&](bool, std::vector<std::wstring>&) {
     ++pickers;
     return false;
   };
@@ -56,7 +56,7 @@ TEST_F(CBLLMainTest, EveryGuardedOperationIsRefusedWithTheBusyMessageWhileAConve
       {"drop", [](CBLLMain& c) { return c.AddDroppedPaths({L"/p/a.heic"}); }},
       {"remove all", [](CBLLMain& c) { return c.ConfirmRemoveAll(); }},
       {"remove one", [](CBLLMain& c) { return c.ConfirmRemoveItem(L"/p/a.heic"); }},
-      {"page", [](CBLLMain& c) { return c.SelectPart(0); }},
+      {"page", [](CBLLMain& c) { return c.SelectPart(kPageHome); }},
   };
   for (const auto& s : states) {
     Controller().Set(s.state);
@@ -81,7 +81,7 @@ TEST_F(CBLLMainTest, SettingsGoToTheIniFileAndComeBack) {
   param->quality = 55;
   param->resolution = 150;
   param->dpi = 300;
-  param->outputMode = 1;
+  param->outputMode = kOutputBesideSource;
   param->outputDir = L"/tmp/out folder/结果";
   param->inputDir = L"/home/u/Pictures/";
   param->threadCount = 3;
@@ -102,7 +102,7 @@ TEST_F(CBLLMainTest, AnEmptyFolderIsReportedAndACancelledPickerChangesNothing) {
   qpxtest::TempDir empty;
   std::vector<std::wstring> chosen{empty.WPath()};
   bool confirm = true;
-  Controller().List().runPicker = [&](bool folders, std::vector<std::wstring>& out) {
+  m_controller->system.picker = [&](bool folders, std::vector<std::wstring>& out) {
     EXPECT_TRUE(folders);
     if (confirm) out = chosen;
     return confirm;
@@ -127,7 +127,7 @@ TEST_F(CBLLMainTest, AddFilesReportsWhetherEveryChosenFileWasAccepted) {
       {{L"/p/c.png", L"/p/notes.txt"}, false, 3},
   };
   for (const auto& c : cases) {
-    Controller().List().runPicker = [&](bool folders, std::vector<std::wstring>& out) {
+    m_controller->system.picker = [&](bool folders, std::vector<std::wstring>& out) {
       EXPECT_FALSE(folders);
       out = c.chosen;
       return !c.chosen.empty();
@@ -221,7 +221,7 @@ TEST_F(CBLLMainTest, AFolderOfRealPhotosIsListedWithTheirSizesAndTheRestIsNamedI
   std::vector<std::wstring> rows;
   SOUI::SStringW summary;
   int errorDialogs = 0;
-  Controller().List().runErrorDialog = [&](SDlgErrorFile& dialog) {
+  m_controller->system.errorDialog = [&](SDlgErrorFile& dialog) {
     dialog.RegisterMsgHandler(WM_INITDIALOG, [&](SOUI::SDlgBase* d, WPARAM, LPARAM) {
       summary = d->FindChildByName(L"txt_failnum")->GetWindowText();
       auto* list = d->FindChildByName2<SOUI::SListView>(L"error_list_view");
@@ -233,7 +233,7 @@ TEST_F(CBLLMainTest, AFolderOfRealPhotosIsListedWithTheirSizesAndTheRestIsNamedI
     ++errorDialogs;
     dialog.DoModal(Controller().MainHwnd());
   };
-  Controller().List().runPicker = [&](bool folders, std::vector<std::wstring>& out) {
+  m_controller->system.picker = [&](bool folders, std::vector<std::wstring>& out) {
     out.push_back(dir.WFile("photos"));
     return folders;
   };

@@ -7,9 +7,11 @@
 
 #include <QString>
 
+#include "ControllerFixture.h"
 #include "ShellTestEnv.h"
 #include "conversion/CImgTaskResult.h"
 #include "shell/ControlNameTable.h"
+#include "shell/OutputFolderCheck.h"
 #include "soui/SProgress.h"
 #include "support/FakeSwndContainer.h"
 
@@ -155,13 +157,15 @@ class CIAdapterListViewTest : public ShellAppFixture {
     m_template = m_doc.child("include").child("mclistviewex").child("template");
     ASSERT_TRUE(m_template);
     m_root = qpxtest::BuildRootOn(&m_host, "<root/>", 1000, 400);
-    m_list.Attach(new CIAdapterList);
+    m_controller = std::make_unique<shelltest::ScopedController>();
+    m_list = (*m_controller)->List().GetListAdapter();  // the rows' buttons reach this controller
   }
   void TearDown() override {
     m_rows.clear();
     if (m_root) m_root->SSendMessage(WM_DESTROY);
     m_root = nullptr;
     m_list = nullptr;
+    m_controller.reset();
     ShellAppFixture::TearDown();
   }
   SWindow* Bind(int i) {
@@ -185,7 +189,23 @@ class CIAdapterListViewTest : public ShellAppFixture {
   pugi::xml_node m_template;
   SAutoRefPtr<SWindow> m_root;
   std::vector<SWindow*> m_rows;
+  std::unique_ptr<shelltest::ScopedController> m_controller;
   SAutoRefPtr<CIAdapterList> m_list;
+};
+
+// A file system on which every output folder is fine; the folders it was asked about.
+class AcceptingCheck : public IFolderCheckSystem {
+ public:
+  bool CreateFolderTree(const SStringW&) override { return true; }
+  bool CreateOneFolder(const SStringW&) override { return false; }
+  void RemoveEmptyFolder(const SStringW&) override {}
+  bool FolderExists(const SStringW&) override { return true; }
+  bool ProbeWrite(const SStringW& folder) override { return examined.emplace_back(folder.c_str()), true; }
+  uint64_t FreeBytes(const SStringW&) override { return uint64_t(1) << 40; }
+  bool IsMountPoint(const SStringW&) override { return false; }
+  std::vector<SStringW> CandidateFolders() override { return {}; }
+  int Ask(const FolderCheckDialog&) override { return 2; }
+  std::vector<std::wstring> examined;
 };
 
 TEST_F(CIAdapterListViewTest, RowsShowTheirItemsStateAndButtonsReachTheController) {
@@ -200,16 +220,8 @@ TEST_F(CIAdapterListViewTest, RowsShowTheirItemsStateAndButtonsReachTheControlle
   b->state = CIImage::kQueued;
   b->progress->store(42);
 
-  std::vector<std::pair<std::wstring, int>> actions;
-  std::vector<std::wstring> removals;
-  CIAdapterList::Hooks hooks;
-  hooks.itemAction = [&](const SStringW& path, int32_t state) { actions.emplace_back(path.c_str(), state); };
-  hooks.confirmRemoveItem = [&](const SStringW& path) {
-    removals.emplace_back(path.c_str());
-    m_list->Remove(path);
-    return true;
-  };
-  m_list->SetHooks(hooks);
+  AcceptingCheck check;
+  m_controller->system.folderCheck = &check;
 
   SWindow* r0 = Bind(0);
   SWindow* r1 = Bind(1);
@@ -234,18 +246,27 @@ TEST_F(CIAdapterListViewTest, RowsShowTheirItemsStateAndButtonsReachTheControlle
   r1 = Bind(1);
   EXPECT_FALSE(Child(r1, ctrl_name::btn_item_task_process)->IsDisabled());
 
-  // Rebinding subscribes nothing twice: one click, one call.
+  // The buttons go to the controller. The remove button asks first; the row goes only when
+  // the answer is yes.
+  auto c = m_list->AddItem(L"/tmp/p/IMG_0003.heic");
+  c->state = CIImage::kFailed;
+  SWindow* r2 = Bind(2);
+  m_controller->answers = {IDCANCEL, IDOK};
+  Child(r2, ctrl_name::btn_item_delete)->FireCommand();
+  EXPECT_EQ(m_list->GetCount(), 3);
+  Child(r2, ctrl_name::btn_item_delete)->FireCommand();
+  EXPECT_EQ(m_controller->messages, 2);
+  ASSERT_EQ(m_list->GetCount(), 2);
+  EXPECT_EQ(m_list->GetAt(1), b);
+
+  // Rebinding subscribes nothing twice: one click, one call. The queued row's button stops
+  // it; the failed row's checks its output folder and queues it again.
   Bind(1);
   Child(r1, ctrl_name::btn_item_task_process)->FireCommand();
+  EXPECT_EQ(b->state.load(), CIImage::kCancelling);
   Child(r0, ctrl_name::btn_item_task_process)->FireCommand();
-  ASSERT_EQ(actions.size(), 2u);
-  EXPECT_EQ(actions[0], (std::pair<std::wstring, int>{L"/tmp/p/IMG_0002.heic", 1}));
-  EXPECT_EQ(actions[1], (std::pair<std::wstring, int>{L"/tmp/p/IMG_0001.heic", 3}));
-
-  Child(r0, ctrl_name::btn_item_delete)->FireCommand();
-  EXPECT_EQ(removals, std::vector<std::wstring>{L"/tmp/p/IMG_0001.heic"});
-  EXPECT_EQ(m_list->GetCount(), 1);
-  EXPECT_EQ(m_list->GetAt(0), b);
+  EXPECT_FALSE(check.examined.empty());
+  EXPECT_NE(a->state.load(), CIImage::kFailed);
 }
 
 TEST_F(CIAdapterListViewTest, ALongNameIsShortenedWithItsExtensionAndShownWholeInItsTip) {

@@ -12,6 +12,7 @@
 #include "conversion/CIBLLAnalyBridge.h"
 #include "shell/CBLLMain.h"
 #include "support/TempDir.h"
+#include "TestShellSystem.h"
 #include "uiext/SDlgTipChina.h"
 
 namespace shelltest {
@@ -36,17 +37,11 @@ class ScopedDataHome {
   std::string m_saved;
 };
 
+// The controller comes with the test's shell pieces (system), installed while it lives.
 class ScopedController {
  public:
   ScopedController() : home(dir.Path()), controller(std::make_unique<CBLLMain>(dir.WFile("config_img.ini"))) {
     previous = CBLLMain::SetInstance(controller.get());
-    controller->runMessage = [this](SOUI::SDlgTipChina& dialog) {
-      ++messages;
-      if (answers.empty()) return 1;
-      const int answer = answers.front();
-      answers.pop_front();
-      return answer;
-    };
   }
   ~ScopedController() {
     controller.reset();
@@ -54,12 +49,13 @@ class ScopedController {
   }
   CBLLMain* operator->() const { return controller.get(); }
 
+  TestShellSystem system;
   qpxtest::TempDir dir;
   ScopedDataHome home;
   std::unique_ptr<CBLLMain> controller;
   CBLLMain* previous = nullptr;
-  int messages = 0;
-  std::deque<int> answers;  // end codes of the next message dialogs (1 when empty)
+  int& messages = system.messages;
+  std::deque<int>& answers = system.answers;
 };
 
 }  // namespace shelltest

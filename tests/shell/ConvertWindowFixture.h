@@ -38,7 +38,7 @@ class ConvertWindowFixture : public ShellAppFixture {
     if (m_controller) {
       CBLLMain* c = m_controller->controller.get();
       c->List().CancelAll();
-      PumpUntil([c] { return !c->List().HasWorkers(2); });
+      PumpUntil([c] { return !c->List().HasWorkers(ImageListController::Pool::Either); });
       SMsgMain* main = c->GetMainWindow();
       m_controller.reset();  // the pages go first, while their window stands
       if (main) {
@@ -50,12 +50,12 @@ class ConvertWindowFixture : public ShellAppFixture {
   }
   CBLLMain* Bll() { return m_controller->controller.get(); }
   CImgConvertMsg* Page() {
-    return Bll()->GetPages() ? dynamic_cast<CImgConvertMsg*>(Bll()->GetPages()->Page(1)) : nullptr;
+    return Bll()->GetPages() ? dynamic_cast<CImgConvertMsg*>(Bll()->GetPages()->Page(kPageConvert)) : nullptr;
   }
   // Lists the paths and shows the conversion page.
   void List(const std::vector<std::wstring>& paths) {
     for (const std::wstring& p : paths) Bll()->List().GetListAdapter()->AddItem(SOUI::SStringW(p.c_str()));
-    Bll()->SelectPart(1);
+    Bll()->SelectPart(kPageConvert);
   }
   template <class T = SOUI::SWindow>
   T* Ctrl(const wchar_t* name) {

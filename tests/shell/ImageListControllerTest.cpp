@@ -27,7 +27,7 @@ class ImageListControllerTest : public shelltest::ShellAppFixture {
     ShellAppFixture::SetUp();
     m_list = std::make_unique<ImageListController>();
     m_list->SetParam(&m_param);
-    m_list->runErrorDialog = [this](SDlgErrorFile&) { ++m_errorDialogs; };
+    m_system.errorDialog = [this](SDlgErrorFile&) { ++m_errorDialogs; };
   }
   void TearDown() override {
     m_list.reset();
@@ -43,6 +43,7 @@ class ImageListControllerTest : public shelltest::ShellAppFixture {
   qpxtest::TempDir m_dir;
   ScopedDataHome m_home { m_dir.Path() };
   ImgParam m_param;
+  shelltest::TestShellSystem m_system;
   std::unique_ptr<ImageListController> m_list;
   int m_errorDialogs = 0;
 };
@@ -158,8 +159,8 @@ TEST_F(ImageListControllerTest, AnalysisListsTheGoodFilesOnceAndTurnsFailuresInt
   m_list->AddFile(L"/p/a.png");
   m_list->AddFile(L"/p/b.heic");
   int dialogs = 0;
-  m_list->runAnalysisDialog = [&](SDlgAnalyProgress&) { ++dialogs; };
-  m_list->makeAnalysis = [&](const std::vector<SOUI::SStringW>& paths) -> std::unique_ptr<ImageListController::Analysis> {
+  m_system.analysisDialog = [&](SDlgAnalyProgress&) { ++dialogs; };
+  m_system.analysis = [&](const std::vector<SOUI::SStringW>& paths) -> std::unique_ptr<ImageListController::Analysis> {
     EXPECT_EQ(paths.size(), 3u);
     return std::make_unique<FakeAnalysis>(
         std::vector<std::shared_ptr<CIImage>>{image(L"/p/a.png", 10), image(L"/p/a.png", 11)},

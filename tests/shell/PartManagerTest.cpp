@@ -10,7 +10,6 @@
 #include "shell/ControlNameTable.h"
 #include "shell/PartManager.h"
 #include "shell/SMsgMain.h"
-#include "shell/ShellBridge.h"
 #include "shell/ShellMessages.h"
 #include "soui/STabCtrl.h"
 #include "uiext/SCtrlPart.h"
@@ -46,13 +45,13 @@ class PartManagerTest : public ShellAppFixture {
  protected:
   void SetUp() override {
     ShellAppFixture::SetUp();
-    m_saved = Bridge();
     m_controller = std::make_unique<shelltest::ScopedController>();
     // The home page's analysis of added files: counted, with nothing to analyse.
-    (*m_controller)->List().runAnalysisDialog = [this](SDlgAnalyProgress&) { ++m_homeFilesAdded; };
-    Bridge().makeConvertPage = [this](SMsgMain* main, SOUI::SCtrlPart* part) -> IImgPart* {
-      m_convert = new RecordingPage(main, part);
-      return m_convert;
+    m_controller->system.analysisDialog = [this](SDlgAnalyProgress&) { ++m_homeFilesAdded; };
+    m_controller->system.convertPage = [this](SMsgMain* main, SOUI::SCtrlPart* part) -> std::unique_ptr<IImgPart> {
+      auto page = std::make_unique<RecordingPage>(main, part);
+      m_convert = page.get();
+      return page;
     };
     SetMapWStr(UsageEventContext(), L"function_module", L"other");
     m_main = std::make_unique<SMsgMain>();
@@ -63,7 +62,6 @@ class PartManagerTest : public ShellAppFixture {
     m_pages.reset();
     m_main.reset();
     m_controller.reset();
-    Bridge() = m_saved;
     ShellAppFixture::TearDown();
   }
   void OfferFilesAdded() {
@@ -74,7 +72,6 @@ class PartManagerTest : public ShellAppFixture {
 
   std::unique_ptr<SMsgMain> m_main;
   std::unique_ptr<PartManager> m_pages;
-  ShellBridge m_saved;
   std::unique_ptr<shelltest::ScopedController> m_controller;
   RecordingPage* m_convert = nullptr;
   int m_homeFilesAdded = 0;
@@ -90,17 +87,17 @@ TEST_F(PartManagerTest, ConstructionRegistersNoPageAndNamesTheFunctionModule) {
 }
 
 TEST_F(PartManagerTest, OnlyTheCurrentPageReceivesTheWindowsMessages) {
-  m_pages->SelectPart(0);
+  m_pages->SelectPart(kPageHome);
   OfferFilesAdded();
   EXPECT_EQ(m_homeFilesAdded, 1);
   EXPECT_EQ(m_convert->filesAdded, 0);
 
   // Selecting the current page again keeps exactly one registration.
-  m_pages->SelectPart(0);
+  m_pages->SelectPart(kPageHome);
   OfferFilesAdded();
   EXPECT_EQ(m_homeFilesAdded, 2);
 
-  m_pages->SelectPart(1);
+  m_pages->SelectPart(kPageConvert);
   EXPECT_EQ(m_pages->CurrentIndex(), 1);
   EXPECT_EQ(CurrentTab(), 1);
   EXPECT_EQ(m_convert->inits, 1);
@@ -109,7 +106,7 @@ TEST_F(PartManagerTest, OnlyTheCurrentPageReceivesTheWindowsMessages) {
   EXPECT_EQ(m_homeFilesAdded, 2);
   EXPECT_EQ(m_convert->filesAdded, 1);
 
-  m_pages->SelectPart(0);
+  m_pages->SelectPart(kPageHome);
   EXPECT_EQ(CurrentTab(), 0);
   OfferFilesAdded();
   EXPECT_EQ(m_homeFilesAdded, 3);
@@ -117,7 +114,7 @@ TEST_F(PartManagerTest, OnlyTheCurrentPageReceivesTheWindowsMessages) {
 }
 
 TEST_F(PartManagerTest, AnUnknownIndexDropsTheCurrentPageAndChangesNothingElse) {
-  m_pages->SelectPart(0);
+  m_pages->SelectPart(kPageHome);
   m_pages->SelectPart(7);
   EXPECT_EQ(m_pages->CurrentIndex(), 0);
   EXPECT_EQ(CurrentTab(), 0);
@@ -126,8 +123,8 @@ TEST_F(PartManagerTest, AnUnknownIndexDropsTheCurrentPageAndChangesNothingElse) 
 }
 
 TEST_F(PartManagerTest, TheHomePageSetsItselfUpOnceAndTakesDropsOnItsDropArea) {
-  m_pages->SelectPart(0);
-  m_pages->SelectPart(0);
+  m_pages->SelectPart(kPageHome);
+  m_pages->SelectPart(kPageHome);
   auto* home = dynamic_cast<CImgHomeMsg*>(m_pages->Page(0));
   ASSERT_NE(home, nullptr);
   EXPECT_TRUE(home->IsInitialised());
@@ -136,7 +133,7 @@ TEST_F(PartManagerTest, TheHomePageSetsItselfUpOnceAndTakesDropsOnItsDropArea) {
 }
 
 TEST_F(PartManagerTest, HomeDropsAddNothingWhileBusy) {
-  m_pages->SelectPart(0);
+  m_pages->SelectPart(kPageHome);
   auto* home = dynamic_cast<CImgHomeMsg*>(m_pages->Page(0));
   ASSERT_NE(home, nullptr);
   const wchar_t* paths[] = {L"/data/one.heic", L"/data/two.png"};
@@ -159,11 +156,11 @@ namespace {
 
 TEST_F(PartManagerTest, TheAddButtonsAndTheDropAreaAskTheControllerForFiles) {
   int files = 0, folders = 0;
-  (*m_controller)->List().runPicker = [&](bool folder, std::vector<std::wstring>&) {
+  m_controller->system.picker = [&](bool folder, std::vector<std::wstring>&) {
     ++(folder ? folders : files);
     return false;  // cancelled
   };
-  m_pages->SelectPart(0);
+  m_pages->SelectPart(kPageHome);
   struct Case {
     const wchar_t* name;
     int files;

@@ -10,7 +10,7 @@
 #include "shell/ControlNameTable.h"
 #include "shell/SDlgMoDal.h"
 #include "shell/SMsgMain.h"
-#include "shell/ShellBridge.h"
+#include "shell/SPartCaption.h"
 #include "shell/ShellMessages.h"
 
 namespace {
@@ -38,30 +38,31 @@ class SMsgMainTest : public ShellAppFixture {
  protected:
   void SetUp() override {
     ShellAppFixture::SetUp();
-    m_saved = Bridge();
-    Bridge().confirmClose = [this](SMsgMain*) {
+    // The controller comes first: its test pieces answer from the window's first message on.
+    m_controller = std::make_unique<shelltest::ScopedController>();
+    shelltest::TestShellSystem& system = m_controller->system;
+    system.askClose = [this] {
       ++m_questions;
       return m_answer;
     };
-    Bridge().openSettings = [this](HWND) {
+    system.openSettings = [this](ImgParam&) {
       ++m_settings;
       return false;
     };
+    system.updateCheck = [this](bool) { return m_updaterStarts; };
     m_main = std::make_unique<SMsgMain>();
     ASSERT_TRUE(m_main->Create(nullptr));
     ShowWindow(m_main->GetHwnd(), SW_SHOWNOACTIVATE);
-    m_controller = std::make_unique<shelltest::ScopedController>();
     (*m_controller)->SetMainWindow(m_main.get());
     ASSERT_TRUE((*m_controller)->List().TaskQueue().AnalysePool().AddTask(L"held", std::make_shared<HeldTask>(m_release)));
   }
   void TearDown() override {
     m_release->store(true);
-    for (int i = 0; i < 2000 && (*m_controller)->List().HasWorkers(2); ++i)
+    for (int i = 0; i < 2000 && (*m_controller)->List().HasWorkers(ImageListController::Pool::Either); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     (*m_controller)->SetMainWindow(nullptr);
     m_controller.reset();
     m_main.reset();
-    Bridge() = m_saved;
     ShellAppFixture::TearDown();
   }
   HWND Main() const { return m_main->GetHwnd(); }
@@ -80,7 +81,7 @@ class SMsgMainTest : public ShellAppFixture {
   std::unique_ptr<SMsgMain> m_main;
   std::unique_ptr<shelltest::ScopedController> m_controller;
   std::shared_ptr<std::atomic<bool>> m_release = std::make_shared<std::atomic<bool>>(false);
-  ShellBridge m_saved;
+  bool m_updaterStarts = false;
   int m_answer = 1;
   int m_questions = 0;
   int m_closeRequests = 0;
@@ -171,7 +172,9 @@ TEST_F(SMsgMainTest, CloseAsksOnceAndThenHandsOverToTheController) {
 }
 
 TEST_F(SMsgMainTest, CloseForAnUpdateAsksNothing) {
-  Bridge().isClosingForUpdate = [](SMsgMain*) { return true; };
+  // The caption's update check started the updater: the window closes without the question.
+  m_updaterStarts = true;
+  m_main->GetCaptionHandler()->CheckUpdate();
   SendMessageW(Main(), WM_CLOSE, 0, 0);
   EXPECT_EQ(m_questions, 0);
   EXPECT_EQ(CloseRequests(), 1);

@@ -13,7 +13,6 @@
 #include "shell/SMsgMain.h"
 #include "shell/SPartBottom.h"
 #include "shell/SPartCaption.h"
-#include "shell/ShellBridge.h"
 #include "svclib/FakeServices.h"
 
 namespace {
@@ -62,10 +61,11 @@ TEST(OpenUrl, OnlyWebAddressesAreOpened) {
       {L"", false},
   };
   std::vector<std::wstring> opened;
-  SetUrlOpenerForTests([&](HWND, const std::wstring& address) {
+  shelltest::TestShellSystem system;
+  system.openAddress = [&](const std::wstring& address) {
     opened.push_back(address);
     return true;
-  });
+  };
   for (const Case& c : cases) {
     EXPECT_EQ(IsWebAddress(c.address), c.web) << c.address;
     opened.clear();
@@ -78,7 +78,6 @@ TEST(OpenUrl, OnlyWebAddressesAreOpened) {
   EXPECT_FALSE(OpenUrlOrDefault(nullptr, L"", L"file:///tmp/x"));
   EXPECT_FALSE(OpenUrlOrDefault(nullptr, L"file:///tmp/x", L"https://default.example"));
   EXPECT_EQ(opened, std::vector<std::wstring>{L"https://default.example"});
-  SetUrlOpenerForTests(nullptr);
 }
 
 // The main window with its real bars over a fake services library.
@@ -92,20 +91,17 @@ class SPartBottomTest : public ShellAppFixture {
     settings.productSiteUrl = L"https://site.example";
     settings.customerChatUrl = L"https://chat.example/client?wp=1";
     ServicesModule::Instance().UseSettings(settings);
-    m_savedActions = SPartCaption::DefaultActions();
-    SPartCaption::DefaultActions().checkForUpdate = [this](HWND, const std::wstring&, bool showLatest) {
+    m_controller->system.updateCheck = [this](bool showLatest) {
       m_checks.push_back(showLatest);
       return false;
     };
-    SetUrlOpenerForTests([this](HWND, const std::wstring& address) {
+    m_controller->system.openAddress = [this](const std::wstring& address) {
       m_opened.push_back(address);
       return true;
-    });
+    };
   }
   void TearDown() override {
     m_main.reset();
-    SetUrlOpenerForTests(nullptr);
-    SPartCaption::DefaultActions() = m_savedActions;
     ServicesModule::Instance().ResetForTests();
     m_controller.reset();
     ShellAppFixture::TearDown();
@@ -125,7 +121,6 @@ class SPartBottomTest : public ShellAppFixture {
   std::unique_ptr<shelltest::ScopedController> m_controller;
   std::unique_ptr<SMsgMain> m_main;
   SPartBottom* m_bottom = nullptr;
-  SPartCaption::Actions m_savedActions;
   std::vector<bool> m_checks;
   std::vector<std::wstring> m_opened;
 };

@@ -9,10 +9,10 @@
 #include "ControllerFixture.h"
 #include "ShellTestEnv.h"
 #include "services/SDlgWke.h"
+#include "services/ServicesModule.h"
 #include "shell/ControlNameTable.h"
 #include "shell/SMsgMain.h"
 #include "shell/SPartCaption.h"
-#include "shell/ShellBridge.h"
 #include "shell/ShellMessages.h"
 
 namespace {
@@ -29,38 +29,42 @@ class SPartCaptionTest : public ShellAppFixture {
  protected:
   void SetUp() override {
     ShellAppFixture::SetUp();
-    m_savedActions = SPartCaption::DefaultActions();
-    m_savedBridge = Bridge();
-    SPartCaption::Actions& actions = SPartCaption::DefaultActions();
-    actions.checkForUpdate = [this](HWND, const std::wstring&, bool showLatest) {
+    // The controller comes first: its test pieces answer from the window's first message on.
+    m_controller = std::make_unique<shelltest::ScopedController>();
+    shelltest::TestShellSystem& system = m_controller->system;
+    system.updateCheck = [this](bool showLatest) {
       m_checks.push_back(showLatest);
       return m_updaterStarts;
     };
-    actions.runWebDialog = [this](int kind, HWND) { m_dialogs.push_back(kind); };
-    actions.askClose = [this](HWND) {
+    system.webDialog = [this](int kind) { m_dialogs.push_back(kind); };
+    system.askClose = [this] {
       ++m_questions;
       return m_answer;
     };
-    actions.openHelp = [this](const std::wstring& address) { m_help.push_back(address); };
-    actions.openServicePage = [this] { ++m_servicePages; };
-    Bridge().openSettings = [this](HWND) {
+    system.openAddress = [this](const std::wstring& address) {
+      m_help.push_back(address);
+      return true;
+    };
+    system.servicePage = [this](const std::wstring&) { return ++m_servicePages, true; };
+    system.openSettings = [this](ImgParam&) {
       ++m_settings;
       return false;
     };
+    ServicesSettings settings;
+    settings.productSiteUrl = L"https://site.example";
+    ServicesModule::Instance().UseSettings(settings);
     m_main = std::make_unique<SMsgMain>();
     ASSERT_TRUE(m_main->Create(nullptr));
     m_caption = dynamic_cast<SPartCaption*>(m_main->GetCaptionHandler());
     ASSERT_NE(m_caption, nullptr);
     // A close that goes through ends the window (the controller has no work).
-    m_controller = std::make_unique<shelltest::ScopedController>();
     (*m_controller)->SetMainWindow(m_main.get());
   }
   void TearDown() override {
     (*m_controller)->SetMainWindow(nullptr);
     m_controller.reset();
     m_main.reset();
-    SPartCaption::DefaultActions() = m_savedActions;
-    Bridge() = m_savedBridge;
+    ServicesModule::Instance().ResetForTests();
     ShellAppFixture::TearDown();
   }
   HWND Main() const { return m_main->GetHwnd(); }
@@ -70,8 +74,6 @@ class SPartCaptionTest : public ShellAppFixture {
   std::unique_ptr<SMsgMain> m_main;
   std::unique_ptr<shelltest::ScopedController> m_controller;
   SPartCaption* m_caption = nullptr;
-  SPartCaption::Actions m_savedActions;
-  ShellBridge m_savedBridge;
   std::vector<bool> m_checks;
   std::vector<int> m_dialogs;
   std::vector<std::wstring> m_help;
@@ -140,7 +142,7 @@ TEST_F(SPartCaptionTest, MenuCommandsDispatchOnlyWithNotificationCodeZero) {
   EXPECT_EQ(m_settings, 1);  // the main window's, not the caption's
   Command(1);
   ASSERT_EQ(m_help.size(), 1u);
-  EXPECT_NE(m_help[0].find(L"/help.html"), std::wstring::npos);  // no server: the built-in page
+  EXPECT_EQ(m_help[0], L"https://site.example/help.html");  // no server: the built-in page
 }
 
 TEST_F(SPartCaptionTest, DisabledUpdateCheckSkipsTheMenuEntryButNotCheckUpdate) {

@@ -2,7 +2,8 @@
 
 #include "shell/ControlNameTable.h"
 #if __has_include("uiext/SCtrlPart.h")
-#include "shell/ShellBridge.h"
+#include "shell/CBLLMain.h"
+#include "shell/ShellSystem.h"
 #endif
 #include "soui/SGifPlayer.h"
 #include "soui/SComponents.h"
@@ -21,7 +22,7 @@ void ShellAppFixture::SetUp() {
   render->SetImgDecoderFactory(decoder);
   m_app = std::make_unique<SOUI::SApplication>(render, nullptr, L"ShellTestHost", SOUI::SObjectDefaultRegister(), FALSE);
 #if __has_include("uiext/SCtrlPart.h")
-  Bridge().registerControlFactories(*m_app);
+  CBLLMain::System().RegisterControlFactories(*m_app);
 #else
   m_app->TplRegisterFactory<SOUI::SGifPlayer>();
   m_app->TplRegisterFactory<SOUI::SSkinGif>();

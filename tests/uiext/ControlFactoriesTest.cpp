@@ -45,8 +45,6 @@ const ElementCase kElements[] = {
     {"SEARCHEDIT", L"searchedit", L"edit2", ""},
     {"combosearch", L"combosearch", L"comboboxEx", ""},
     {"ctrlheader", L"ctrlheader", L"header", "<items/>"},
-    {"wkeWebkit", L"wkewebkit", L"window", ""},
-    {"WKEWEBKIT", L"wkewebkit", L"window", ""},
     {"imgex", L"imgex", L"img", ""},
     {"ImgEx", L"imgex", L"img", ""},
     {"iconex", L"iconex", L"icon", ""},

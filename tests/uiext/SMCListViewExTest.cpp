@@ -700,7 +700,7 @@ TEST_F(SMCListViewExTest, RendersThirtyRowsInSeveralStates) {
     const int w = 520 * scale / 100, h = 360 * scale / 100;
     std::string xml =
         "<root colorBkgnd=\"#FFFFFF\"><mclistviewex name=\"lv\" pos=\"0,0,-0,-0\" headerHeight=\"30\" sbWid=\"8\" "
-        "colorDropBk=\"rgba(60,120,240,255)\" dropBkAlpha=\"60\" dividerSkin=\"skin_divider\" hscrollshow=\"0\">"
+        "colorDropBk=\"rgba(60,120,240,255)\" dropBkAlpha=\"60\" dividerSkin=\"skin_list_divider\" hscrollshow=\"0\">"
         "<header name=\"hdr\" fixWidth=\"1\" itemSkin=\"skin_header\" colorText=\"#555555\"><items>"
         "<item width=\"330\">文件名称</item><item width=\"170\">操作</item></items></header>"
         "<template itemHeight=\"32\"><text name=\"row_0\" colorText=\"#333333\" padding=\"10,0,0,0\"/>"

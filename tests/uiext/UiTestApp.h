@@ -1,6 +1,6 @@
 #pragma once
 // The custom-control tests: the library's test application (UiextTestEnv) over the small
-// resource set of res_controls/uires.idx, a control tree on a fake host, injected mouse, key
+// resource set of ctrlres/uires.idx, a control tree on a fake host, injected mouse, key
 // and timer messages, and painting into an offscreen render target.
 
 #include "UiextTestEnv.h"

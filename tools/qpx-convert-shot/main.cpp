@@ -21,7 +21,6 @@
 #include "shell/SDlgErrorFile.h"
 #include "shell/SDlgSuccess.h"
 #include "shell/SMsgMain.h"
-#include "shell/ShellBridge.h"
 #include "shell/ShellMessages.h"
 #include "win/windows.h"
 #include "tools/shot-harness/ShotHarness.h"
@@ -94,7 +93,7 @@ int main(int argc, char** argv) {
       }
       rows->SetMode(CAdtrError::kModeExport);
       rows->SetSuccessCount(18);
-      list.runErrorDialog = [&](SDlgErrorFile& dialog) {
+      Shots().errorDialog = [&](SDlgErrorFile& dialog, HWND) {
         QTimer::singleShot(900, [&] {
           if (Grab(dialog.GetHwnd(), out)) result = 0;
           dialog.EndDialog(IDOK);
@@ -116,10 +115,10 @@ int main(int argc, char** argv) {
       item->errorText = r.error;
     }
     ImgParam* p = bll->GetParam();
-    p->outputMode = 2;
+    p->outputMode = kOutputToFolder;
     p->outputDir = L"/home/user/Pictures/converted";
     p->format = L"JPG";
-    bll->SelectPart(1);  // a new run: its progress list starts empty
+    bll->SelectPart(kPageConvert);  // a new run: its progress list starts empty
     for (int i = 0; i < tasks->GetCount(); ++i) bll->List().AppendProgress(tasks->GetAt(i)->progress);
     bll->SetRunCounts(5, 2);
     if (IImgPart* page = bll->GetPages()->CurrentPage()) page->SetConverting(true);

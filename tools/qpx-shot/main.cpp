@@ -25,7 +25,6 @@
 #include "shell/SDlgAnalyProgress.h"
 #include "shell/SDlgErrorFile.h"
 #include "shell/SMsgMain.h"
-#include "shell/ShellBridge.h"
 #include "shell/ShellMessages.h"
 #include "win/windows.h"
 #include "tools/shot-harness/ShotHarness.h"
@@ -107,7 +106,7 @@ int main(int argc, char** argv) {
       rows->AddError(0, L"/home/user/Pictures/2026-12-24 family/videos/IMG_20261224_190412_the_whole_family_singing.mov");
       rows->AddError(1, L"/home/user/Pictures/2026-12-24 family/IMG_0001.HEIC");
       rows->AddError(2, L"/home/user/Pictures/2026-12-24 family/broken.heic");
-      list.runErrorDialog = [&](SDlgErrorFile& dialog) {
+      Shots().errorDialog = [&](SDlgErrorFile& dialog, HWND) {
         QTimer::singleShot(900, [&] {
           if (Grab(dialog.GetHwnd(), out)) result = 0;
           dialog.EndDialog(IDOK);

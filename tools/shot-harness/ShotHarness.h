@@ -10,7 +10,8 @@
 #include <string>
 
 #include "shell/SMsgMain.h"
-#include "shell/ShellBridge.h"
+#include "shell/CBLLMain.h"
+#include "shell/ShellSystem.h"
 #include "win/windows.h"
 
 inline bool Grab(HWND window, const std::string& out) {
@@ -20,19 +21,42 @@ inline bool Grab(HWND window, const std::string& out) {
   return true;
 }
 
-// Once the program's main window has shown, calls then with it; without one the tool ends
-// with 1.
-inline void RunWhenMainWindowShows(const char* tool, std::function<void(HWND)> then) {
-  Bridge().createMainWindow = [tool, then](SOUI::SApplication& app) {
-    QTimer::singleShot(1200, [tool, then] {
+// The program's real pieces, except the main window's run (the tool's work starts once the
+// window shows) and, when the tool sets it, the error-file dialog.
+class ShotSystem : public ShellSystem {
+ public:
+  int RunMainWindow(SOUI::SApplication& app) override {
+    QTimer::singleShot(1200, [this] {
       HWND main = FindWindowW(kMainWindowClass, kProductDisplayName);
       if (!main) {
         std::fprintf(stderr, "%s: no main window\n", tool);
         QApplication::exit(1);
         return;
       }
-      then(main);
+      whenShown(main);
     });
-    return RunMainWindow(app);
-  };
+    return ShellSystem::RunMainWindow(app);
+  }
+  void RunErrorDialog(SDlgErrorFile& dialog, HWND owner) override {
+    if (errorDialog) errorDialog(dialog, owner);
+    else ShellSystem::RunErrorDialog(dialog, owner);
+  }
+
+  const char* tool = "";
+  std::function<void(HWND)> whenShown;
+  std::function<void(SDlgErrorFile&, HWND)> errorDialog;
+};
+
+// The tool's pieces, installed for the whole run.
+inline ShotSystem& Shots() {
+  static ShotSystem system;
+  static CBLLMain::SystemGuard guard(system);
+  return system;
+}
+
+// Once the program's main window has shown, calls then with it; without one the tool ends
+// with 1.
+inline void RunWhenMainWindowShows(const char* tool, std::function<void(HWND)> then) {
+  Shots().tool = tool;
+  Shots().whenShown = std::move(then);
 }

@@ -19,6 +19,7 @@
 #include "PreviewRender.h"
 #include "soui/SLayoutSize.h"
 #include "win/gdi.h"
+#include "services/ServicesControls.h"
 #include "uiext/ControlFactories.h"
 #include "uiext/SComboSearch.h"
 #include "uiext/SListBoxEx.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
   {
     SApplication app(render, nullptr, L"UiextPreviewHost");
     RegisterControlFactories(&app);
+    RegisterServicesControls(&app);
     SAutoRefPtr<IResProvider> folder;
     folder.Attach(new SResProviderFiles);
     std::wstring wres = S_CA2W(SStringA(res.c_str())).c_str();

@@ -30,7 +30,12 @@ constexpr const char* kCancelledText = "Err:操作已取消";
 MagickCore::MagickBooleanType ProgressThunk(const char* tag, const MagickCore::MagickOffsetType offset,
                                             const MagickCore::MagickSizeType extent, void* client) {
   auto* engine = static_cast<CImgConvert*>(client);
-  return engine->OnMagickProgress(tag, offset, extent) ? MagickCore::MagickTrue : MagickCore::MagickFalse;
+  try {
+    return engine->OnMagickProgress(tag, offset, extent) ? MagickCore::MagickTrue : MagickCore::MagickFalse;
+  } catch (...) {
+    // Nothing may unwind through ImageMagick's C frames: the operation stops and fails instead.
+    return MagickCore::MagickFalse;
+  }
 }
 
 bool StartsWith(const char* text, const char* prefix) {
@@ -60,9 +65,11 @@ const char* CImgConvert::GetEngineVersion() {
   return "TkmImageConvert2022 1.0 (ImageMagick 6, libheif)";
 }
 
-void CImgConvert::SetProgressMonitor(int32_t stage, IMonitorProgress* monitor) {
+void CImgConvert::SetProgressMonitor(int32_t stage, IMonitorProgress* monitor) try {
   if (monitor) m_monitors[stage] = monitor;
   else m_monitors.erase(stage);
+} catch (...) {
+  FailOnException("SetProgressMonitor", m_sourcePath.c_str());
 }
 
 bool CImgConvert::AnyCancelled() {
@@ -119,14 +126,33 @@ bool CImgConvert::Fail(const char* operation, const std::string& path, const std
   return false;
 }
 
-void CImgConvert::UnloadImage() {
+bool CImgConvert::FailOnException(const char* operation, const char* path) noexcept {
+  m_operation = Operation::None;
+  try {
+    try {
+      throw;
+    } catch (const std::exception& e) {
+      return Fail(operation, path ? path : "", ErrText(e.what()));
+    } catch (...) {
+      return Fail(operation, path ? path : "", "Err:未知错误");
+    }
+  } catch (...) {
+    // Not even the text could be made (no memory left); the short mark needs no allocation.
+    m_error.assign("Err:");
+  }
+  return false;
+}
+
+void CImgConvert::UnloadImage() try {
   m_planes.reset();
   m_image = Magick::Image();
   m_loaded = false;
   m_info = ImgInfo {};
+} catch (...) {
+  FailOnException("UnloadImage", m_sourcePath.c_str());
 }
 
-bool CImgConvert::EnsurePixels() {
+bool CImgConvert::EnsurePixels() try {
   if (!m_planes) return true;
   Magick::Image image;
   if (!ImageFromHeif(*m_planes, image, m_error)) return false;
@@ -139,6 +165,9 @@ bool CImgConvert::EnsurePixels() {
     m_image.density(Magick::Geometry(static_cast<size_t>(m_density + 0.5), static_cast<size_t>(m_density + 0.5)));
   }
   return true;
+} catch (const std::exception& e) {  // ImageMagick refusing what the container holds (a broken profile)
+  m_error = ErrText(e.what());
+  return false;
 }
 
 void CImgConvert::FillInfo(ImgInfo& info, const std::string& path, const Magick::Image& image,
@@ -165,7 +194,7 @@ void CImgConvert::FillInfo(ImgInfo& info, const std::string& path, const Magick:
   info.densityY = static_cast<float>(yRes);
 }
 
-bool CImgConvert::LoadImage(const char* path) {
+bool CImgConvert::LoadImage(const char* path) try {
   const std::string file = path ? path : "";
   UnloadImage();
   m_operation = Operation::Load;
@@ -217,9 +246,11 @@ bool CImgConvert::LoadImage(const char* path) {
     return Fail("LoadImage", file, ErrText(e.what()));
   }
   return true;
+} catch (...) {
+  return FailOnException("LoadImage", path);
 }
 
-void CImgConvert::ProbeImage(ImgInfo* info, const char* path, int32_t, int32_t) {
+void CImgConvert::ProbeImage(ImgInfo* info, const char* path, int32_t, int32_t) try {
   if (!info) return;
   const std::string file = path ? path : "";
   *info = ImgInfo {};
@@ -271,9 +302,12 @@ void CImgConvert::ProbeImage(ImgInfo* info, const char* path, int32_t, int32_t) 
     info->failed = 1;
     Fail("ProbeImage", file, ErrText(e.what()));
   }
+} catch (...) {
+  if (info) info->failed = 1;
+  FailOnException("ProbeImage", path);
 }
 
-bool CImgConvert::PrepareLoadedImage() {
+bool CImgConvert::PrepareLoadedImage() try {
   if (!m_loaded) return Fail("PrepareLoadedImage", "", "Err:没有已加载的图像");
   if (m_planes) return true;  // decoded upright by libheif
   try {
@@ -283,29 +317,35 @@ bool CImgConvert::PrepareLoadedImage() {
     return Fail("PrepareLoadedImage", m_sourcePath, ErrText(e.what()));
   }
   return true;
+} catch (...) {
+  return FailOnException("PrepareLoadedImage", m_sourcePath.c_str());
 }
 
 // ---- settings ----
 
-bool CImgConvert::SetOutputFormat(const char* format) {
+bool CImgConvert::SetOutputFormat(const char* format) try {
   const std::string name = format ? format : "";
   const OutputFormat* found = FindOutputFormat(name);
   if (!found) return Fail("SetOutputFormat", m_sourcePath, "Err:不支持的输出格式: " + name);
   if (found->writer == OutputWriter::Refused) return Fail("SetOutputFormat", m_sourcePath, found->refusal);
   m_output = found;
   return true;
+} catch (...) {
+  return FailOnException("SetOutputFormat", m_sourcePath.c_str());
 }
 
-bool CImgConvert::SetQuality(int32_t quality, const char* format, int32_t) {
+bool CImgConvert::SetQuality(int32_t quality, const char* format, int32_t) try {
   m_quality = std::clamp(quality, 1, 100);
   if (!m_output && format) {
     const OutputFormat* found = FindOutputFormat(format);
     if (found && found->writer != OutputWriter::Refused) m_output = found;
   }
   return true;
+} catch (...) {
+  return FailOnException("SetQuality", m_sourcePath.c_str());
 }
 
-bool CImgConvert::SetDensity(double dpi, int32_t unit) {
+bool CImgConvert::SetDensity(double dpi, int32_t unit) try {
   if (dpi <= 0) return true;
   if (unit != 1 && unit != 2) return Fail("SetDensity", m_sourcePath, "Err:不支持的分辨率单位");
   m_density = unit == 2 ? dpi * 2.54 : dpi;
@@ -317,11 +357,13 @@ bool CImgConvert::SetDensity(double dpi, int32_t unit) {
     return Fail("SetDensity", m_sourcePath, ErrText(e.what()));
   }
   return true;
+} catch (...) {
+  return FailOnException("SetDensity", m_sourcePath.c_str());
 }
 
 // ---- transforms ----
 
-bool CImgConvert::ResizeImage(uint32_t width, uint32_t height) {
+bool CImgConvert::ResizeImage(uint32_t width, uint32_t height) try {
   if (!m_loaded) return Fail("ResizeImage", "", "Err:没有已加载的图像");
   // Magick++ reads 0 as "keep", which would give a wrong size without a word.
   width = std::max<uint32_t>(width, 1);
@@ -344,6 +386,8 @@ bool CImgConvert::ResizeImage(uint32_t width, uint32_t height) {
     return Fail("ResizeImage", m_sourcePath, "Err:缩放失败");
   FillInfo(m_info, m_sourcePath, m_image, m_sourceFormat, m_sourceSize);
   return true;
+} catch (...) {
+  return FailOnException("ResizeImage", m_sourcePath.c_str());
 }
 
 const ImgInfo* CImgConvert::GetImageInfo() {
@@ -388,7 +432,7 @@ void CImgConvert::ApplyOutputSettings(Magick::Image& image) {
   }
 }
 
-bool CImgConvert::SaveImage(const char* path) {
+bool CImgConvert::SaveImage(const char* path) try {
   const std::string file = path ? path : "";
   if (file.empty()) return Fail("SaveImage", file, "Err:路径为空");
   if (!m_loaded) return Fail("SaveImage", file, "Err:没有已加载的图像");
@@ -416,6 +460,8 @@ bool CImgConvert::SaveImage(const char* path) {
   if (FileSize(file) <= 0) return Fail("SaveImage", file, "Err:输出文件为空");
   Report(kSaveTag, 1, 1);
   return true;
+} catch (...) {
+  return FailOnException("SaveImage", path);
 }
 
 bool CImgConvert::WriteJpegFromPlanes(const std::string& path) {

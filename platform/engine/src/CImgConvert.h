@@ -1,6 +1,6 @@
 #pragma once
 // The engine object: one image at a time, decoded into an ImageMagick image, transformed and
-// encoded. Every ImageMagick and standard exception stays inside the slot that caused it.
+// encoded. Every exception stays inside the slot that caused it and becomes its failure.
 
 #include "HeifDecoder.h"
 #include "ImageDecoder.h"
@@ -59,6 +59,9 @@ class CImgConvert final : public IImgConvert {
                 uint64_t fileSize);
 
   bool Fail(const char* operation, const std::string& path, const std::string& text);
+  // In a catch handler: the exception being handled as the slot's failure, so none crosses the
+  // C interface.
+  bool FailOnException(const char* operation, const char* path) noexcept;
   bool AnyCancelled();
   void Report(const char* tag, long long done, unsigned long long total);
 

@@ -5,8 +5,10 @@
 #include <Magick++.h>
 #include <malloc.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -45,16 +47,29 @@ void PointImageMagickAtOurPolicy(const std::string& programDir) {
   setenv("MAGICK_CONFIGURE_PATH", value.c_str(), 1);
 }
 
-void SetResourceLimits() {
+// Space left for ImageMagick's disk caches, which go to its temporary folder; 0 when unknown.
+MagickCore::MagickSizeType FreeDiskSpace(const std::string& folder) {
+  struct statvfs fs {};
+  if (statvfs(folder.c_str(), &fs) != 0) return 0;
+  return static_cast<MagickCore::MagickSizeType>(fs.f_bavail) * fs.f_frsize;
+}
+
+// ImageMagick counts these resources for the whole process, shared by every engine object and
+// worker: together the pixel caches in memory and mapped stay within half the physical memory,
+// and those on disk within half the free space of the work folder.
+void SetResourceLimits(const std::string& workDir) {
   using namespace MagickCore;
   // One thread per engine object: progress reports stay on the caller's thread and N workers
   // do not each start a team of OpenMP threads.
   SetMagickResourceLimit(ThreadResource, 1);
   const MagickSizeType memory = PhysicalMemory();
-  SetMagickResourceLimit(MemoryResource, memory / 4 * 3);
-  SetMagickResourceLimit(MapResource, memory);
+  SetMagickResourceLimit(MemoryResource, memory / 4);
+  SetMagickResourceLimit(MapResource, memory / 4);
   SetMagickResourceLimit(AreaResource, 2000000000ULL);
-  SetMagickResourceLimit(DiskResource, 64 * kGiB);
+  const char* tmp = getenv("TMPDIR");
+  const std::string cacheFolder = !workDir.empty() ? workDir : tmp && *tmp ? tmp : "/tmp";
+  const MagickSizeType freeSpace = FreeDiskSpace(cacheFolder);
+  SetMagickResourceLimit(DiskResource, freeSpace == 0 ? 64 * kGiB : std::min<MagickSizeType>(64 * kGiB, freeSpace / 2));
 }
 
 void ApplyTemporaryPath(const std::string& workDir) {
@@ -66,7 +81,7 @@ void ApplyTemporaryPath(const std::string& workDir) {
   MagickCore::DestroyExceptionInfo(exception);
 }
 
-void InitMagickLocked(const std::string& programDir) {
+void InitMagickLocked(const std::string& programDir, const std::string& workDir) {
   if (g_magickReady) return;
   // Decoders hand over buffers of many megabytes (coded file, planes, rows). From the heap they
   // would stay resident after being freed, beside the next photo's pixels; mapped, they go
@@ -75,7 +90,7 @@ void InitMagickLocked(const std::string& programDir) {
   mallopt(M_MMAP_THRESHOLD, 2 << 20);
   PointImageMagickAtOurPolicy(programDir);
   Magick::InitializeMagick(programDir.empty() ? nullptr : (programDir + "/").c_str());
-  SetResourceLimits();
+  SetResourceLimits(workDir);
   g_magickReady = true;
 }
 
@@ -91,21 +106,25 @@ std::string UtcNow() {
 }  // namespace
 
 bool InitEngine(const EngineFolders& folders) {
-  std::lock_guard lock(g_stateLock);
-  g_folders = folders;
-  try {
-    InitMagickLocked(folders.programDir);
-    ApplyTemporaryPath(folders.workDir);
-  } catch (const std::exception& e) {
-    AppendErrorLog("OnInitMagick", folders.programDir, e.what());
-    return false;
+  std::string failure;
+  {
+    std::lock_guard lock(g_stateLock);
+    g_folders = folders;
+    try {
+      InitMagickLocked(folders.programDir, folders.workDir);
+      ApplyTemporaryPath(folders.workDir);
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
   }
-  return true;
+  if (failure.empty()) return true;
+  AppendErrorLog("OnInitMagick", folders.programDir, failure);  // takes the state lock itself
+  return false;
 }
 
 void EnsureEngineInitialised() {
   std::lock_guard lock(g_stateLock);
-  InitMagickLocked(g_folders.programDir);
+  InitMagickLocked(g_folders.programDir, g_folders.workDir);
 }
 
 void EndBatch() {
@@ -118,7 +137,7 @@ EngineFolders CurrentFolders() {
   return g_folders;
 }
 
-void AppendErrorLog(const std::string& operation, const std::string& path, const std::string& text) {
+void AppendErrorLog(const std::string& operation, const std::string& path, const std::string& text) noexcept try {
   const std::string logPath = CurrentFolders().errorLogPath;
   if (logPath.empty()) return;
   const std::string line = UtcNow() + "\t" + OneLine(operation) + "\t" + OneLine(path) + "\t" +
@@ -133,6 +152,8 @@ void AppendErrorLog(const std::string& operation, const std::string& path, const
   if (!file) return;  // a log we cannot write must not turn into a conversion failure
   fwrite(line.data(), 1, line.size(), file);
   fclose(file);
+} catch (...) {
+  // No memory for the line: the failure itself still reaches the caller, only its log line is lost.
 }
 
 }  // namespace tkm

@@ -21,6 +21,6 @@ EngineFolders CurrentFolders();
 
 // Appends one line "UTC time<TAB>operation<TAB>path<TAB>text" to the error log, under a lock.
 // Does nothing until an error-log path is known.
-void AppendErrorLog(const std::string& operation, const std::string& path, const std::string& text);
+void AppendErrorLog(const std::string& operation, const std::string& path, const std::string& text) noexcept;
 
 }  // namespace tkm

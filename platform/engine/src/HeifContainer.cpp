@@ -1,7 +1,9 @@
 #include "HeifContainer.h"
 
 #include <algorithm>
+#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace tkm::heif {
 namespace {
@@ -493,9 +495,28 @@ struct ItemGraph {
   std::unordered_map<uint32_t, const std::vector<uint32_t>*> derivedFrom;
 };
 
-// The descriptor of a grid or overlay against the number of images it derives from.
-bool CheckDescriptor(std::string_view file, const Container& container, const Item& item, size_t images,
-                     std::string& error) {
+// What a grid or overlay descriptor declares: the canvas and, for an overlay, where each image
+// goes (signed offsets).
+struct Descriptor {
+  uint64_t width { 0 };
+  uint64_t height { 0 };
+  std::vector<std::pair<int64_t, int64_t>> offsets;
+};
+
+uint64_t Field(std::string_view data, size_t at, size_t bytes) {
+  uint64_t value = 0;
+  for (size_t i = 0; i < bytes; ++i) value = (value << 8) | static_cast<uint8_t>(data[at + i]);
+  return value;
+}
+
+int64_t SignedField(std::string_view data, size_t at, size_t bytes) {
+  const uint64_t value = Field(data, at, bytes);
+  return bytes == 2 ? static_cast<int16_t>(value) : static_cast<int32_t>(value);
+}
+
+// The descriptor of a grid or overlay, checked against the number of images it derives from.
+bool ReadDescriptor(std::string_view file, const Container& container, const Item& item, size_t images,
+                    Descriptor& out, std::string& error) {
   std::string data;
   if (!ReadItemData(file, container, item.id, data, error)) return false;
   if (data.size() < 2) {
@@ -513,6 +534,8 @@ bool CheckDescriptor(std::string_view file, const Container& container, const It
       error = ItemText(item) + " lays out " + std::to_string(tiles) + " tiles but names " + std::to_string(images);
       return false;
     }
+    out.width = Field(data, 4, field);
+    out.height = Field(data, 4 + field, field);
     return true;
   }
   // Overlay: version, flags, fill colour (four 16-bit values), canvas size, then one offset pair
@@ -522,55 +545,169 @@ bool CheckDescriptor(std::string_view file, const Container& container, const It
     error = ItemText(item) + " does not hold one offset for each of its " + std::to_string(images) + " images";
     return false;
   }
+  out.width = Field(data, 10, field);
+  out.height = Field(data, 10 + field, field);
+  for (size_t at = head; at < data.size(); at += 2 * field)
+    out.offsets.emplace_back(SignedField(data, at, field), SignedField(data, at + field, field));
   return true;
 }
 
-// Follows 'dimg' from every derived item; an item met again on its own path derives from itself.
-bool CheckNoCycle(const Container& container, const ItemGraph& graph, std::string& error) {
-  enum class Mark : uint8_t { None, OnPath, Done };
-  std::unordered_map<uint32_t, Mark> marks;
-  struct Step {
-    uint32_t id;
-    const std::vector<uint32_t>* targets;
-    size_t next;
-  };
-  for (const Item& start : container.items) {
-    if (!IsDerived(start.type) || marks[start.id] != Mark::None) continue;
-    std::vector<Step> path;  // explicit, so a long chain cannot exhaust the stack
-    path.push_back({start.id, &graph.Targets(start.id), 0});
-    marks[start.id] = Mark::OnPath;
-    while (!path.empty()) {
-      Step& step = path.back();
-      if (step.next == step.targets->size()) {
-        marks[step.id] = Mark::Done;
-        path.pop_back();
-        continue;
+// Whether an item's irot turns it by a quarter or three quarters (width and height swap).
+bool TurnedSideways(std::string_view file, const Container& container, uint32_t id) {
+  for (const BoxSpan& property : container.PropertiesOf(id)) {
+    if (property.type == FourCC("irot") && property.size > property.headerSize)
+      return (static_cast<uint8_t>(file[property.PayloadOffset()]) & 1) != 0;
+  }
+  return false;
+}
+
+// The size a coded item's ispe declares, as it is shown; 0 x 0 when it has none.
+std::pair<uint64_t, uint64_t> DeclaredSize(std::string_view file, const Container& container, uint32_t id) {
+  std::pair<uint64_t, uint64_t> size {0, 0};
+  for (const BoxSpan& property : container.PropertiesOf(id)) {
+    if (property.type == FourCC("ispe") && property.size >= property.headerSize + 12)
+      size = {Field(file, property.PayloadOffset() + 4, 4), Field(file, property.PayloadOffset() + 8, 4)};
+  }
+  if (TurnedSideways(file, container, id)) std::swap(size.first, size.second);
+  return size;
+}
+
+uint64_t SaturatingAdd(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+uint64_t SaturatingMul(uint64_t a, uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
+
+// What decoding an item costs and gives, worked out once per item.
+struct Decoded {
+  int depth { 0 };        // derived levels down to the coded images
+  uint64_t pixels { 0 };  // pixels decoded for it, its inputs included (shared inputs count each time)
+  uint64_t width { 0 };   // the picture it gives (0 when unknown)
+  uint64_t height { 0 };
+};
+
+// The least a coded image costs however small it claims to be: one coding block.
+constexpr uint64_t kLeastDecodePixels = 64 * 64;
+
+class GraphWalk {
+ public:
+  GraphWalk(std::string_view file, const Container& container, const ItemGraph& graph,
+            const std::unordered_map<uint32_t, Descriptor>& descriptors, const GraphLimits& limits)
+      : m_file(file), m_container(container), m_graph(graph), m_descriptors(descriptors), m_limits(limits) {}
+
+  // Follows 'dimg' from every derived item, without recursion: an item met again on its own path
+  // derives from itself; a path longer than the depth limit is refused at once.
+  bool Run(std::string& error) {
+    struct Step {
+      uint32_t id;
+      const std::vector<uint32_t>* targets;
+      size_t next;
+    };
+    for (const Item& start : m_container.items) {
+      if (!IsDerived(start.type) || m_done.count(start.id)) continue;
+      std::vector<Step> path;
+      std::unordered_set<uint32_t> onPath;
+      path.push_back({start.id, &m_graph.Targets(start.id), 0});
+      onPath.insert(start.id);
+      while (!path.empty()) {
+        Step& step = path.back();
+        if (step.next == step.targets->size()) {
+          if (!Finish(*m_graph.Find(step.id), error)) return false;
+          onPath.erase(step.id);
+          path.pop_back();
+          continue;
+        }
+        const uint32_t target = (*step.targets)[step.next++];
+        const Item* item = m_graph.Find(target);
+        if (!item || !IsDerived(item->type) || m_done.count(target)) continue;
+        if (onPath.count(target)) {
+          error = ItemText(*item) + " derives from itself";
+          return false;
+        }
+        if (static_cast<int>(path.size()) >= m_limits.maxDepth) return TooDeep(start, error);
+        onPath.insert(target);
+        path.push_back({target, &m_graph.Targets(target), 0});
       }
-      const uint32_t target = (*step.targets)[step.next++];
-      const Item* item = graph.Find(target);
-      if (!item || !IsDerived(item->type)) continue;
-      Mark& mark = marks[target];
-      if (mark == Mark::OnPath) {
-        error = ItemText(*item) + " derives from itself";
+    }
+    return true;
+  }
+
+ private:
+  bool TooDeep(const Item& item, std::string& error) const {
+    error = ItemText(item) + " derives through more than " + std::to_string(m_limits.maxDepth) + " levels";
+    return false;
+  }
+
+  Decoded Coded(uint32_t id) const {
+    Decoded d;
+    std::tie(d.width, d.height) = DeclaredSize(m_file, m_container, id);
+    d.pixels = std::max(SaturatingMul(d.width, d.height), kLeastDecodePixels);
+    return d;
+  }
+
+  // Every target of the item is done: its own figures follow from theirs.
+  bool Finish(const Item& item, std::string& error) {
+    const std::vector<uint32_t>& targets = m_graph.Targets(item.id);
+    std::vector<Decoded> inputs;
+    for (const uint32_t target : targets) {
+      const auto done = m_done.find(target);
+      inputs.push_back(done != m_done.end() ? done->second : Coded(target));
+    }
+    Decoded d;
+    for (const Decoded& input : inputs) {
+      d.depth = std::max(d.depth, input.depth);
+      d.pixels = SaturatingAdd(d.pixels, input.pixels);
+    }
+    if (++d.depth > m_limits.maxDepth) return TooDeep(item, error);
+    const auto descriptor = m_descriptors.find(item.id);
+    if (descriptor != m_descriptors.end()) {
+      d.width = descriptor->second.width;
+      d.height = descriptor->second.height;
+    } else if (!inputs.empty()) {  // 'iden': the image it names
+      d.width = inputs.front().width;
+      d.height = inputs.front().height;
+    }
+    if (TurnedSideways(m_file, m_container, item.id)) std::swap(d.width, d.height);
+    d.pixels = SaturatingAdd(d.pixels, SaturatingMul(d.width, d.height));
+    if (d.pixels > m_limits.maxPixels) {
+      error = ItemText(item) + " decodes more than " + std::to_string(m_limits.maxPixels) + " pixels";
+      return false;
+    }
+    if (item.type == kIovl && !CheckPlacement(item, descriptor->second, error)) return false;
+    m_done.emplace(item.id, d);
+    return true;
+  }
+
+  // libheif 1.15 clips an image that overhangs the canvas's right or bottom edge, but reads past
+  // its buffers for one placed left of or above it (a negative offset).
+  static bool CheckPlacement(const Item& item, const Descriptor& canvas, std::string& error) {
+    for (size_t i = 0; i < canvas.offsets.size(); ++i) {
+      const auto [x, y] = canvas.offsets[i];
+      if (x < 0 || y < 0) {
+        error = ItemText(item) + " places image " + std::to_string(i + 1) + " at (" + std::to_string(x) + ", " +
+                std::to_string(y) + "), outside its canvas";
         return false;
       }
-      if (mark == Mark::Done) continue;
-      mark = Mark::OnPath;
-      path.push_back({target, &graph.Targets(target), 0});
     }
+    return true;
   }
-  return true;
-}
+
+  std::string_view m_file;
+  const Container& m_container;
+  const ItemGraph& m_graph;
+  const std::unordered_map<uint32_t, Descriptor>& m_descriptors;
+  const GraphLimits& m_limits;
+  std::unordered_map<uint32_t, Decoded> m_done;
+};
 
 }  // namespace
 
 bool CheckItemGraph(std::string_view file, const Container& container,
-                    const std::function<bool(uint32_t type)>& decodable, std::string& error) {
+                    const std::function<bool(uint32_t type)>& decodable, const GraphLimits& limits,
+                    std::string& error) {
   const ItemGraph graph(container);
   if (graph.items.size() != container.items.size()) {
     error = "two items share an id";
     return false;
   }
+  std::unordered_map<uint32_t, Descriptor> descriptors;
   for (const Item& item : container.items) {
     if (!IsDerived(item.type)) continue;
     const std::vector<uint32_t>& targets = graph.Targets(item.id);
@@ -593,9 +730,11 @@ bool CheckItemGraph(std::string_view file, const Container& container,
       error = ItemText(item) + " names " + std::to_string(targets.size()) + " images instead of one";
       return false;
     }
-    if (item.type != kIden && !CheckDescriptor(file, container, item, targets.size(), error)) return false;
+    if (item.type != kIden &&
+        !ReadDescriptor(file, container, item, targets.size(), descriptors[item.id], error))
+      return false;
   }
-  return CheckNoCycle(container, graph, error);
+  return GraphWalk(file, container, graph, descriptors, limits).Run(error);
 }
 
 RepairOutcome RepairForLibheif(std::string_view file, const Container& container, std::string& repaired,

@@ -92,13 +92,22 @@ bool ParseContainer(std::string_view file, Container& out, std::string& error);
 bool ReadItemData(std::string_view file, const Container& container, uint32_t id, std::string& out,
                   std::string& error, uint64_t maxSize = 64u << 20);
 
+// Bounds on derived images, which libheif 1.15 decodes by recursion and re-decodes for every
+// reference (a long chain exhausts its stack; a small file can ask for hours of decoding).
+struct GraphLimits {
+  int maxDepth { 8 };                 // derived levels above the coded images
+  uint64_t maxPixels { UINT64_MAX };  // pixels one derived image decodes, its inputs included
+};
+
 // Checks what libheif 1.15 takes on trust when it decodes a derived image (a wrong answer stops
-// the process on an assertion): each grid, overlay and 'iden' item derives, through its 'dimg'
-// reference, from items that exist and are images (derived ones, or coded ones whose type
-// `decodable` accepts); a grid has rows x columns tiles, an overlay one offset per image, an
-// 'iden' one image; and no item derives from itself. False with a text otherwise.
+// the process on an assertion or reads past a buffer): each grid, overlay and 'iden' item
+// derives, through its 'dimg' reference, from items that exist and are images (derived ones, or
+// coded ones whose type `decodable` accepts); a grid has rows x columns tiles, an overlay one
+// offset per image and none left of or above its canvas, an 'iden' one image; no item
+// derives from itself; and the limits hold. False with a text otherwise.
 bool CheckItemGraph(std::string_view file, const Container& container,
-                    const std::function<bool(uint32_t type)>& decodable, std::string& error);
+                    const std::function<bool(uint32_t type)>& decodable, const GraphLimits& limits,
+                    std::string& error);
 
 enum class RepairOutcome { Unchanged, Repaired, Failed };
 

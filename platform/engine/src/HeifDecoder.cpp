@@ -126,7 +126,11 @@ bool LibheifDecodes(uint32_t type) {
 
 bool Prepare(const std::string& file, PreparedFile& out, std::string& error) {
   heif::Container container;
-  if (!heif::ParseContainer(file, container, error) || !heif::CheckItemGraph(file, container, LibheifDecodes, error)) {
+  heif::GraphLimits limits;
+  // A derived image may decode at most what ImageMagick could hold as one image.
+  limits.maxPixels = MagickCore::GetMagickResourceLimit(MagickCore::AreaResource);
+  if (!heif::ParseContainer(file, container, error) ||
+      !heif::CheckItemGraph(file, container, LibheifDecodes, limits, error)) {
     error = "HEIF: 文件结构无效 (" + error + ")";
     return false;
   }
@@ -323,11 +327,16 @@ bool DecodeHeif(std::string& file, HeifPicture& picture, bool keepPlanes, const 
       options->progress_user_data = &bridge;
       options->start_progress = [](heif_progress_step, int max, void* user) {
         auto* b = static_cast<ProgressBridge*>(user);
-      if (std::this_thread::get_id() == b->owner) b->max = max;
+        if (std::this_thread::get_id() == b->owner) b->max = max;
       };
       options->on_progress = [](heif_progress_step, int done, void* user) {
         auto* b = static_cast<ProgressBridge*>(user);
-        if (b->max > 0 && std::this_thread::get_id() == b->owner) (*b->fn)(done, b->max);
+        if (b->max <= 0 || std::this_thread::get_id() != b->owner) return;
+        try {
+          (*b->fn)(done, b->max);
+        } catch (...) {
+          // Nothing may unwind through libheif's frames; only this report is lost.
+        }
       };
     }
     heif_image* raw = nullptr;

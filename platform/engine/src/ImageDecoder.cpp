@@ -53,6 +53,35 @@ void SetExifNormal(Magick::Image& image) {
   image.profile("EXIF", Magick::Blob(exif.data(), exif.size()));
 }
 
+// ImageMagick's SVG reader first hands the file to an external renderer named in its delegates
+// (Inkscape) and, when that fails or is missing, leaves its copy of the file in the work folder
+// before drawing it itself. Its own renderer reads the same files without either.
+std::string ReaderFor(const std::string& coder) { return coder == "SVG" || coder == "SVGZ" ? "MSVG" : coder; }
+
+// Vector pictures are drawn at the size they declare, and a few bytes can declare any size.
+bool IsVectorCoder(const std::string& coder) {
+  return coder == "SVG" || coder == "SVGZ" || coder == "MSVG" || coder == "WMF" || coder == "WMZ" || coder == "MVG";
+}
+
+// Sizes a vector picture may be drawn at: a large poster at print resolution, far less than
+// the limits of a raster image (whose pixels a file must at least hold).
+constexpr size_t kVectorMaxSide = 32768;
+constexpr uint64_t kVectorMaxArea = 256ULL << 20;
+
+// The size a vector picture declares, read without drawing it. Throws what the reader throws.
+bool VectorSizeFits(const Magick::Blob& blob, const std::string& coder, std::string& error) {
+  Magick::Image image;
+  image.quiet(true);
+  image.magick(ReaderFor(coder));
+  image.ping(blob);
+  const size_t width = image.columns();
+  const size_t height = image.rows();
+  if (width <= kVectorMaxSide && height <= kVectorMaxSide && static_cast<uint64_t>(width) * height <= kVectorMaxArea)
+    return true;
+  error = "矢量图尺寸超出限制 (" + std::to_string(width) + " x " + std::to_string(height) + ")";
+  return false;
+}
+
 // One decode: the hooks it reports to and the text of its failure.
 class Decoder {
  public:
@@ -178,20 +207,25 @@ bool Decoder::WithMagick(const std::string& bytes, const std::string& ext, bool 
   const Magick::Blob blob(bytes.data(), bytes.size());
   std::string firstError;
   for (const Attempt& attempt : attempts) {
+    const std::string coder = attempt.coder.empty() ? detected : attempt.coder;
+    const bool vector = IsVectorCoder(coder);
     try {
+      std::string error;
+      if (vector && !VectorSizeFits(blob, coder, error)) return Fail(error);
       Magick::Image image;
       image.quiet(true);  // warnings are not failures
       if (attempt.firstFrameOnly) {
         image.subImage(0);
         image.subRange(1);
       }
-      if (!attempt.coder.empty()) image.magick(attempt.coder);
+      const std::string reader = ReaderFor(coder);
+      if (!attempt.coder.empty() || reader != coder) image.magick(reader);
       if (m_hooks.magickProgress)
         MagickCore::SetImageInfoProgressMonitor(image.imageInfo(), m_hooks.magickProgress, m_hooks.magickClient);
       if (pingOnly) image.ping(blob);
       else image.read(blob);
       if (image.columns() == 0 || image.rows() == 0) throw std::runtime_error("无法读取图像");
-      if (result.format.empty()) result.format = image.magick();
+      if (result.format.empty()) result.format = reader != coder ? coder : image.magick();
       result.image = image;
       return true;
     } catch (const std::exception& e) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <zlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -545,8 +546,9 @@ TEST_F(CImgConvertTest, ProbeAndLoadSurviveCorruptedFiles) {
   }
 }
 
-// A small EMF picture: a red filled rectangle over the whole 99 x 49 bounds.
-std::string RedRectangleEmf() {
+// A small EMF picture of 99 x 49 pixels: a solid red brush, then one shape record (type and
+// its box: left, top, right, bottom).
+std::string EmfWithShape(uint32_t type, int32_t left, int32_t top, int32_t right, int32_t bottom) {
   std::string records;
   const auto put = [](std::string& out, std::initializer_list<uint32_t> words) {
     for (const uint32_t w : words) {
@@ -555,14 +557,76 @@ std::string RedRectangleEmf() {
   };
   put(records, {39, 24, 1, 0, 0x000000FF, 0});  // solid red brush as object 1
   put(records, {37, 12, 1});                    // select it
-  put(records, {43, 24, 0, 0, 99, 49});         // rectangle
-  put(records, {14, 20, 0, 16, 20});            // end of file
+  put(records, {type, 24, static_cast<uint32_t>(left), static_cast<uint32_t>(top), static_cast<uint32_t>(right),
+                static_cast<uint32_t>(bottom)});
+  put(records, {14, 20, 0, 16, 20});  // end of file
   std::string header;
   // Type, size, bounds (pixels), frame (0.01 mm), " EMF", version, bytes, records, handles
   // (16 bits) with a reserved 16-bit field, description, palette, device size, millimetres.
   put(header, {1, 88, 0, 0, 99, 49, 0, 0, 2645, 1322, 0x464D4520, 0x10000,
                static_cast<uint32_t>(88 + records.size()), 5, 2, 0, 0, 0, 1920, 1080, 508, 286});
   return header + records;
+}
+
+constexpr uint32_t kEmfEllipse = 42;
+constexpr uint32_t kEmfRectangle = 43;
+
+// A red filled rectangle over the whole bounds.
+std::string RedRectangleEmf() { return EmfWithShape(kEmfRectangle, 0, 0, 99, 49); }
+
+// A placeable WMF (ImageMagick writes none): its header with the bounds in units of 1/unitsPerInch
+// inch, then a solid red brush filling a rectangle over the bounds.
+std::string RedRectangleWmf(int16_t width, int16_t height, uint16_t unitsPerInch) {
+  std::string records;
+  const auto words = [](std::string& out, std::initializer_list<uint16_t> values) {
+    for (const uint16_t v : values) out += Le(v, 2);
+  };
+  const auto record = [&](uint16_t function, std::initializer_list<uint16_t> params) {
+    records += Le(3 + params.size(), 4) + Le(function, 2);
+    words(records, params);
+  };
+  record(0x020B, {0, 0});                                       // window origin (y, x)
+  record(0x020C, {static_cast<uint16_t>(height), static_cast<uint16_t>(width)});  // window extent
+  record(0x02FC, {0, 0x00FF, 0x0000, 0});                       // solid brush, red, no hatch
+  record(0x012D, {0});                                          // select it
+  record(0x041B, {static_cast<uint16_t>(height), static_cast<uint16_t>(width), 0, 0});  // rectangle
+  record(0x0000, {});                                           // end of file
+  std::string placeable = Le(0x9AC6CDD7, 4) + Le(0, 2) + Le(0, 2) + Le(0, 2) + Le(static_cast<uint16_t>(width), 2) +
+                          Le(static_cast<uint16_t>(height), 2) + Le(unitsPerInch, 2) + Le(0, 4);
+  uint16_t checksum = 0;
+  for (size_t i = 0; i < placeable.size(); i += 2)
+    checksum ^= static_cast<uint16_t>(static_cast<uint8_t>(placeable[i]) | (static_cast<uint8_t>(placeable[i + 1]) << 8));
+  placeable += Le(checksum, 2);
+  // Memory metafile, header of 9 words, version 3, size in words, one object, largest record
+  // in words, no parameters.
+  const std::string header = Le(1, 2) + Le(9, 2) + Le(0x0300, 2) + Le((18 + records.size()) / 2, 4) + Le(1, 2) +
+                             Le(7, 4) + Le(0, 2);
+  return placeable + header + records;
+}
+
+// Bytes in the gzip format (as in .svgz files).
+std::string Gzip(const std::string& bytes) {
+  z_stream z {};
+  if (deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  std::string out(deflateBound(&z, bytes.size()) + 32, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int status = deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return status == Z_STREAM_END ? out : std::string();
+}
+
+// The engine's work files ("magick-*") present now.
+std::vector<std::string> WorkFiles() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(enginetest::WorkDir())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("magick-", 0) == 0) names.push_back(name);
+  }
+  return names;
 }
 
 TEST_F(CImgConvertTest, EmfIsRenderedThroughSvg) {
@@ -581,6 +645,108 @@ TEST_F(CImgConvertTest, EmfIsRenderedThroughSvg) {
   EXPECT_NEAR(static_cast<double>(written.columns()), 99, 1);
   EXPECT_NEAR(static_cast<double>(written.rows()), 49, 1);
   EXPECT_EQ(enginetest::PixelRgb(written, 50, 25), "255,0,0");
+}
+
+// ImageMagick's SVG reader (EMF pictures go through it) hands a copy of the file in the work
+// folder to an external renderer and leaves it there when that renderer is missing.
+TEST_F(CImgConvertTest, VectorConversionsLeaveNoWorkFiles) {
+  const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\">"
+                          "<rect width=\"40\" height=\"30\" fill=\"red\"/></svg>";
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } const kCases[] = {{"picture.emf", RedRectangleEmf()}, {"picture.svg", svg}, {"picture.svgz", Gzip(svg)}};
+  enginetest::InitEngineOnce();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = m_dir.Write(c.name, c.bytes);
+    const std::string out = m_dir.File(std::string(c.name) + ".png");
+    const std::vector<std::string> before = WorkFiles();
+    auto engine = NewEngine();
+    ImgInfo info {};
+    engine->ProbeImage(&info, source.c_str(), 0, 0);
+    ASSERT_EQ(info.failed, 0) << engine->GetLastErrorText();
+    ASSERT_TRUE(engine->LoadImage(source.c_str())) << engine->GetLastErrorText();
+    ASSERT_TRUE(engine->SetOutputFormat("PNG"));
+    ASSERT_TRUE(engine->SaveImage(out.c_str())) << engine->GetLastErrorText();
+    EXPECT_EQ(WorkFiles(), before);
+    EXPECT_EQ(enginetest::PixelRgb(Magick::Image(out), 20, 15), "255,0,0");
+  }
+}
+
+// libemf2svg brings libuemf, whose own wmf_free once took the place of libwmflite's inside
+// ImageMagick's WMF coder: every WMF crashed. Run in a child so a crash fails this test alone.
+TEST_F(CImgConvertTest, WmfConvertsAfterAnEmfInTheSameProcess) {
+  const std::string emf = m_dir.Write("first.emf", RedRectangleEmf());
+  const std::string wmf = m_dir.Write("then.wmf", RedRectangleWmf(100, 50, 96));
+  const std::string out = m_dir.File("then.png");
+  enginetest::InitEngineOnce();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int step = 1;
+    for (const std::string& source : {emf, wmf}) {
+      auto engine = NewEngine();
+      if (!engine->LoadImage(source.c_str()) || !engine->SetOutputFormat("PNG") || !engine->SaveImage(out.c_str()))
+        _exit(step);
+      ++step;
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status)) : "failed at step " + std::to_string(WEXITSTATUS(status)));
+  Magick::Image written(out);
+  EXPECT_GT(written.columns(), 10u);
+  EXPECT_NEAR(static_cast<double>(written.columns()) / static_cast<double>(written.rows()), 2.0, 0.1);
+  EXPECT_EQ(enginetest::PixelRgb(written, static_cast<ssize_t>(written.columns() / 2), static_cast<ssize_t>(written.rows() / 2)),
+            "255,0,0");
+}
+
+// A vector picture is drawn at the size it declares, and its drawing work grows with its
+// coordinates: a few hundred bytes must fail at once with a text, not take minutes and
+// gigabytes. Run in a child whose address space is capped, so a regression fails instead of
+// exhausting the machine.
+TEST_F(CImgConvertTest, VectorPicturesPastTheLimitsFailCleanly) {
+  const auto svgOfSize = [](const char* width, const char* height) {
+    return std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"") + width + "\" height=\"" + height +
+           "\"><rect width=\"10\" height=\"10\" fill=\"red\"/></svg>";
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } const kCases[] = {
+      {"tall-ellipse.emf", EmfWithShape(kEmfEllipse, 0, 0, 99, 8388678)},
+      {"wide.svg", svgOfSize("40000", "100")},
+      {"large.svg", svgOfSize("20000", "20000")},
+      {"large.wmf", RedRectangleWmf(32767, 32767, 1)},  // 32767 inches square
+  };
+  enginetest::InitEngineOnce();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = m_dir.Write(c.name, c.bytes);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer's shadow memory does not fit an address-space cap
+      long pages = 0;
+      std::ifstream("/proc/self/statm") >> pages;
+      const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (4ULL << 30);
+      const rlimit limit {cap, cap};
+      setrlimit(RLIMIT_AS, &limit);
+#endif
+      auto engine = NewEngine();
+      ImgInfo info {};
+      engine->ProbeImage(&info, path.c_str(), 0, 0);
+      const bool probeClean = info.failed == 1 && std::strncmp(engine->GetLastErrorText(), "Err:", 4) == 0;
+      const bool loadClean = !engine->LoadImage(path.c_str()) && std::strncmp(engine->GetLastErrorText(), "Err:", 4) == 0;
+      _exit(probeClean && loadClean ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
 }
 
 TEST_F(CImgConvertTest, ErrorTextIsEmptyUntilAFailureAndValidUtf8After) {
@@ -699,17 +865,25 @@ TEST_F(CImgConvertTest, ErrorLogIsCappedKeepingOneOlderGeneration) {
   EXPECT_GE(qpxtest::ReadFileBytes(log + ".old").size(), 1u << 20);
 }
 
-TEST_F(CImgConvertTest, ResourceLimitsHoldADoubledLargePhoto) {
+// ImageMagick's resources are counted for the whole process, so these limits hold for all
+// engine objects and workers together.
+TEST_F(CImgConvertTest, ResourceLimitsHoldADoubledLargePhotoAndStayWithinTheMachine) {
+  using namespace MagickCore;
   enginetest::InitEngineOnce();
   // 200 % of 8000 x 6000 at eight bytes per pixel.
-  const MagickCore::MagickSizeType pixels = 16000ULL * 12000ULL;
-  EXPECT_GE(MagickCore::GetMagickResourceLimit(MagickCore::AreaResource), pixels);
-  EXPECT_GE(MagickCore::GetMagickResourceLimit(MagickCore::MemoryResource) +
-                MagickCore::GetMagickResourceLimit(MagickCore::MapResource) +
-                MagickCore::GetMagickResourceLimit(MagickCore::DiskResource),
+  const MagickSizeType pixels = 16000ULL * 12000ULL;
+  EXPECT_GE(GetMagickResourceLimit(AreaResource), pixels);
+  EXPECT_GE(GetMagickResourceLimit(MemoryResource) + GetMagickResourceLimit(MapResource) +
+                GetMagickResourceLimit(DiskResource),
             pixels * 8);
-  EXPECT_GE(MagickCore::GetMagickResourceLimit(MagickCore::WidthResource), 16000u);
-  EXPECT_EQ(MagickCore::GetMagickResourceLimit(MagickCore::ThreadResource), 1u);
+  EXPECT_GE(GetMagickResourceLimit(WidthResource), 16000u);
+  EXPECT_EQ(GetMagickResourceLimit(ThreadResource), 1u);
+  const MagickSizeType physical = static_cast<MagickSizeType>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE);
+  EXPECT_LE(GetMagickResourceLimit(MemoryResource) + GetMagickResourceLimit(MapResource), physical / 2);
+  const std::filesystem::space_info space = std::filesystem::space(enginetest::WorkDir());
+  EXPECT_LE(GetMagickResourceLimit(DiskResource), std::min<MagickSizeType>(space.capacity / 2, 64ULL << 30));
+  // Our policy beside the program also bounds a single request outside the pixel caches.
+  EXPECT_LE(GetMaxMemoryRequest(), 2ULL << 30);
 }
 
 class RecordingMonitor : public IMonitorProgress {

@@ -9,22 +9,36 @@
 #include <filesystem>
 #include <mutex>
 
+#include <unistd.h>
+
 namespace enginetest {
 
 namespace {
 
-// The work folder, removed with its log when the test program ends.
+// The work folder, removed with its log when the test program that made it ends (a forked
+// child that exits normally leaves it to its parent).
 struct WorkFolder {
   WorkFolder() {
     path = (std::filesystem::temp_directory_path() / "qpx-engine-work-XXXXXX").string();
     if (!mkdtemp(path.data())) std::abort();
   }
   ~WorkFolder() {
+    if (getpid() != owner) return;
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
   }
   std::string path;
+  pid_t owner { getpid() };
 };
+
+// Initialises the engine, and so makes the work folder, in the test program itself before any
+// test runs: a test whose first engine runs in a forked child (which ends with _exit) would
+// otherwise leave a folder of its own behind each time.
+class EngineEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { InitEngineOnce(); }
+};
+::testing::Environment* const kEngineEnvironment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
 
 }  // namespace
 

@@ -184,6 +184,89 @@ TEST(HeifContainerTest, MalformedStructuresAreErrors) {
   }
 }
 
+// Item graphs for CheckItemGraph, which never decodes: tiles carry a size and no real picture.
+namespace graphs {
+
+using enginetest::HeifFile;
+using enginetest::HeifItem;
+
+HeifItem Tile(uint32_t id, int width, int height) {
+  return HeifItem {id, "hvc1", "x", {{std::string("\0\0\0\x08hvcC", 8), true}, {enginetest::IspeBox(width, height), false}}, true};
+}
+
+HeifFile Chain(const char* type, int levels, bool topFirst) {
+  return enginetest::DerivationChain(Tile(1, 64, 64), 64, 64, type, levels, topFirst);
+}
+
+// A grid of `count` references to one tile of the given size, in a row.
+HeifFile RowOfOneTile(int count, int tileWidth, int tileHeight) {
+  HeifFile file;
+  file.items.push_back(Tile(1, tileWidth, tileHeight));
+  file.items.push_back(HeifItem {2, "grid", enginetest::GridData(1, count, tileWidth * count, tileHeight),
+                                 {{enginetest::IspeBox(tileWidth * count, tileHeight), false}}, false});
+  file.references.push_back({"dimg", 2, std::vector<uint32_t>(static_cast<size_t>(count), 1)});
+  file.primary = 2;
+  return file;
+}
+
+// Two 64 x 64 tiles on a canvas, the second at the given offset.
+HeifFile Overlay(int width, int height, std::pair<int, int> second) {
+  HeifFile file;
+  file.items = {Tile(1, 64, 64), Tile(2, 64, 64),
+                HeifItem {3, "iovl", enginetest::OverlayData(width, height, {{0, 0}, second}),
+                          {{enginetest::IspeBox(width, height), false}}, false}};
+  file.references.push_back({"dimg", 3, {1, 2}});
+  file.primary = 3;
+  return file;
+}
+
+}  // namespace graphs
+
+TEST(HeifContainerTest, ItemGraphCheckBoundsDepthPixelsAndPlacement) {
+  struct Case {
+    const char* name;
+    enginetest::HeifFile file;
+    uint64_t maxPixels;
+    const char* refusal;  // nullptr: accepted
+  };
+  constexpr uint64_t kAny = UINT64_MAX;
+  // A row of two references to one 64 x 64 tile decodes it twice, then fills a 128 x 64 canvas.
+  constexpr uint64_t kRowOfTwo = 2 * 64 * 64 + 128 * 64;
+  const Case kCases[] = {
+      {"IdenChainOfEight", graphs::Chain("iden", 8, false), kAny, nullptr},
+      {"IdenChainOfNine", graphs::Chain("iden", 9, false), kAny, "more than 8 levels"},
+      {"IdenChainOfTwelveTopFirst", graphs::Chain("iden", 12, true), kAny, "more than 8 levels"},
+      {"GridChainOfHundred", graphs::Chain("grid", 100, false), kAny, "more than 8 levels"},
+      {"GridChainOfHundredTopFirst", graphs::Chain("grid", 100, true), kAny, "more than 8 levels"},
+      {"SharedTileAtTheLimit", graphs::RowOfOneTile(2, 64, 64), kRowOfTwo, nullptr},
+      {"SharedTileCountsEachTime", graphs::RowOfOneTile(2, 64, 64), kRowOfTwo - 1, "pixels"},
+      // However small a tile claims to be, decoding it costs a coding block.
+      {"ManyTinyTiles", graphs::RowOfOneTile(200, 1, 1), 200 * 64 * 64, "pixels"},
+      {"OverlayInside", graphs::Overlay(128, 64, {64, 0}), kAny, nullptr},
+      // libheif clips these itself.
+      {"OverlayPastTheRightAndBottom", graphs::Overlay(100, 50, {64, 30}), kAny, nullptr},
+      {"OverlayLeftOfTheCanvas", graphs::Overlay(200, 200, {-1, 0}), kAny, "outside its canvas"},
+      {"OverlayAboveTheCanvas", graphs::Overlay(200, 200, {10, -64}), kAny, "outside its canvas"},
+  };
+  const auto hevc = [](uint32_t type) { return type == FourCC("hvc1"); };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    const std::string bytes = enginetest::BuildHeif(k.file);
+    Container c;
+    std::string error;
+    ASSERT_TRUE(ParseContainer(bytes, c, error)) << error;
+    GraphLimits limits;
+    limits.maxPixels = k.maxPixels;
+    const bool accepted = CheckItemGraph(bytes, c, hevc, limits, error);
+    if (!k.refusal) {
+      EXPECT_TRUE(accepted) << error;
+      continue;
+    }
+    EXPECT_FALSE(accepted);
+    EXPECT_NE(error.find(k.refusal), std::string::npos) << error;
+  }
+}
+
 // Random truncations and byte flips of both test files: the reader must answer every one
 // without reading past its buffer (run it under AddressSanitizer), and every repair it makes
 // must keep the file's size and parse again.
@@ -271,9 +354,9 @@ TEST(HeifContainerTest, EngineProbeSurvivesCorruptedFiles) {
 }
 
 // Random changes to the item graphs of files made here (item types, reference targets and
-// counts, reference types, the primary item): probe and load either fail with a text or give a
-// picture. The rounds run in a child process, so an abort inside libheif names its round
-// instead of ending the test program.
+// counts, reference types, the primary item, overlay canvases and offsets, chains of derived
+// items): probe and load either fail with a text or give a picture. The rounds run in a child
+// process, so an abort inside libheif names its round instead of ending the test program.
 TEST(HeifContainerTest, EngineSurvivesMutatedItemGraphs) {
   using enginetest::HeifFile;
   const HeifFile sources[] = {
@@ -299,7 +382,7 @@ TEST(HeifContainerTest, EngineSurvivesMutatedItemGraphs) {
       HeifFile file = sources[round % 2];
       const uint32_t maxId = static_cast<uint32_t>(file.items.size()) + 2;  // also ids nobody has
       for (int change = 1 + static_cast<int>(pick(3)); change > 0; --change) {
-        switch (pick(6)) {
+        switch (pick(8)) {
           case 0: file.items[pick(file.items.size())].type = kTypes[pick(std::size(kTypes))]; break;
           case 1: {
             auto& to = file.references[pick(file.references.size())].to;
@@ -318,6 +401,42 @@ TEST(HeifContainerTest, EngineSurvivesMutatedItemGraphs) {
                                        static_cast<uint32_t>(pick(maxId + 1)), {static_cast<uint32_t>(pick(maxId + 1))}});
             break;
           case 5: file.primary = static_cast<uint32_t>(pick(maxId + 1)); break;
+          case 6: {  // an overlay's canvas and offsets, negative ones and ones past the edges too
+            for (enginetest::HeifItem& item : file.items) {
+              if (item.type != "iovl" || pick(2)) continue;
+              size_t images = pick(4);  // mostly one offset per image, as the check wants
+              for (const enginetest::HeifReference& ref : file.references) {
+                if (ref.type == "dimg" && ref.from == item.id && pick(4)) images = ref.to.size();
+              }
+              std::vector<std::pair<int, int>> offsets(images);
+              for (auto& [x, y] : offsets) {
+                x = static_cast<int>(pick(300)) - 80;
+                y = static_cast<int>(pick(300)) - 80;
+              }
+              const int width = 1 + static_cast<int>(pick(256));
+              const int height = 1 + static_cast<int>(pick(256));
+              item.data = enginetest::OverlayData(width, height, offsets);
+              // The declared size agrees with the canvas, or the probe stops before libheif decodes.
+              for (enginetest::HeifProperty& property : item.properties) {
+                if (property.box.compare(4, 4, "ispe") == 0) property.box = enginetest::IspeBox(width, height);
+              }
+            }
+            break;
+          }
+          case 7: {  // a chain of 'iden' or one-tile 'grid' items on some item, often the new primary
+            const bool grid = pick(2) != 0;
+            uint32_t below = file.primary;
+            uint32_t id = 100;
+            for (const enginetest::HeifItem& item : file.items) id = std::max(id, item.id + 1);
+            for (int level = 1 + static_cast<int>(pick(12)); level > 0; --level, ++id) {
+              file.items.push_back({id, grid ? "grid" : "iden", grid ? enginetest::GridData(1, 1, 64, 64) : "",
+                                    {{enginetest::IspeBox(64, 64), false}}, true});
+              file.references.push_back({"dimg", id, {below}});
+              below = id;
+            }
+            if (pick(4) != 0) file.primary = below;
+            break;
+          }
         }
       }
       std::ofstream(path, std::ios::binary | std::ios::trunc) << enginetest::BuildHeif(file);

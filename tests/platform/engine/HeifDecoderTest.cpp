@@ -485,6 +485,56 @@ TEST(HeifDecoderTest, DamagedItemGraphFailsWithATextInsteadOfAborting) {
   }
 }
 
+// libheif 1.15 reads past a buffer for an overlay image left of its canvas, and recurses (and
+// re-decodes) along derivation chains until its stack runs out; the engine refuses those files,
+// while what stays in bounds still converts.
+TEST(HeifDecoderTest, DerivedImagesPastTheLimitsFailWithATextOthersConvert) {
+  const HeifItem red = enginetest::TileItem(1, enginetest::EncodeTile(enginetest::Flat(64, 64, {255, 0, 0, 255})), true);
+  HeifFile leftOfCanvas;
+  leftOfCanvas.items = {red, HeifItem {2, "iovl", enginetest::OverlayData(200, 200, {{-1, 0}}),
+                                       {{enginetest::IspeBox(200, 200), false}}, false}};
+  leftOfCanvas.references = {{"dimg", 2, {1}}};
+  leftOfCanvas.primary = 2;
+  HeifFile pastTheRightEdge = OverlayOfTwoTiles();
+  pastTheRightEdge.items[2].data = enginetest::OverlayData(100, 64, {{0, 0}, {64, 0}});
+  pastTheRightEdge.items[2].properties = {{enginetest::IspeBox(100, 64), false}};
+  struct Case {
+    const char* name;
+    HeifFile file;
+    const char* refusal;  // nullptr: converts
+    size_t width, height;
+    Colour shown[4];
+  };
+  const Case kCases[] = {
+      {"OverlayTileLeftOfTheCanvas", leftOfCanvas, "outside its canvas", 0, 0, {}},
+      {"IdenChainOfTwelve", enginetest::DerivationChain(red, 64, 64, "iden", 12, false), "levels", 0, 0, {}},
+      {"GridChainOfHundred", enginetest::DerivationChain(red, 64, 64, "grid", 100, true), "levels", 0, 0, {}},
+      {"IdenChainOfEight", enginetest::DerivationChain(red, 64, 64, "iden", 8, false), nullptr, 64, 64,
+       {kRed, kRed, kRed, kRed}},
+      {"OverlayTilePastTheRightEdge", pastTheRightEdge, nullptr, 100, 64, {kRed, kGreen, kRed, kGreen}},
+  };
+  qpxtest::TempDir dir;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string heic = dir.Write(std::string(c.name) + ".heic", BuildHeif(c.file));
+    if (c.refusal) {
+      const ChildOutcome outcome = ProbeAndLoadInChild(heic);
+      ASSERT_EQ(outcome.status, 0);
+      EXPECT_TRUE(outcome.probeFailed);
+      EXPECT_FALSE(outcome.loaded);
+      EXPECT_EQ(outcome.loadError.rfind("Err:HEIF: 文件结构无效", 0), 0u) << outcome.loadError;
+      EXPECT_NE(outcome.loadError.find(c.refusal), std::string::npos) << outcome.loadError;
+      continue;
+    }
+    const std::string out = dir.File(std::string(c.name) + ".png");
+    auto engine = NewEngine();
+    ASSERT_TRUE(engine->LoadImage(heic.c_str())) << engine->GetLastErrorText();
+    ASSERT_TRUE(engine->SetOutputFormat("PNG"));
+    ASSERT_TRUE(engine->SaveImage(out.c_str())) << engine->GetLastErrorText();
+    ExpectQuadrants(out, c.width, c.height, c.shown);
+  }
+}
+
 // libheif answers "maybe" for files whose major brand is mif1 or msf1 (most phone photos);
 // every file naming a HEIF brand must still reach the engine's own checks and repairs, never
 // ImageMagick's HEIC coder.
@@ -520,6 +570,44 @@ TEST(HeifDecoderTest, EveryFileNamingAHeifBrandTakesTheEnginesPath) {
     const ChildOutcome outcome = ProbeAndLoadInChild(damaged);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_NE(outcome.loadError.find("文件结构无效"), std::string::npos) << outcome.loadError;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A HEIC whose colour profile box holds only zeros: ImageMagick throws when the profile reaches
+// an image, which for a picture kept in the decoder's planes happens only in the operation that
+// needs pixels. Each must fail with a text instead of throwing out of the engine.
+TEST(HeifDecoderTest, ZeroedColourProfileFailsWithATextInsteadOfThrowing) {
+  HeifFile file = enginetest::LayOutHeic({Quadrants(64, 64)}, HeicLayout {});
+  const std::string colr = "colrprof" + std::string(132, '\0');
+  file.items[0].properties.push_back({Be32(static_cast<uint32_t>(4 + colr.size())) + colr, false});
+  qpxtest::TempDir dir;
+  const std::string heic = dir.Write("zero-icc.heic", BuildHeif(file));
+  const std::string png = dir.File("out.png");
+  struct Case {
+    const char* name;
+    std::function<bool(IImgConvert&)> operation;
+  };
+  const Case kCases[] = {
+      {"Resize", [](IImgConvert& e) { return e.ResizeImage(32, 32); }},
+      {"SaveAsPng", [&](IImgConvert& e) { return e.SetOutputFormat("PNG") && e.SaveImage(png.c_str()); }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto engine = NewEngine();
+    bool ok = false;
+    try {
+      ok = engine->LoadImage(heic.c_str()) && c.operation(*engine);
+    } catch (...) {
+      ADD_FAILURE() << "an exception left the engine";
+      continue;
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(std::string(engine->GetLastErrorText()).rfind("Err:", 0), 0u) << engine->GetLastErrorText();
+    EXPECT_FALSE(qpxtest::FileExists(png));
   }
 }
 

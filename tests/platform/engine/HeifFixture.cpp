@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace enginetest {
@@ -281,6 +282,23 @@ HeifFile LayOutHeic(const std::vector<Picture>& pictures, const HeicLayout& layo
   std::vector<HeifProperty>& primaryProperties = file.items.back().properties;
   if (layout.rotation != 0) primaryProperties.push_back({Box("irot", std::string(1, static_cast<char>(layout.rotation & 3))), true});
   if (layout.mirror >= 0) primaryProperties.push_back({Box("imir", std::string(1, static_cast<char>(layout.mirror))), true});
+  return file;
+}
+
+HeifFile DerivationChain(HeifItem tile, int width, int height, const std::string& type, int levels, bool topFirst) {
+  HeifFile file;
+  tile.id = 1;
+  tile.hidden = true;
+  file.items.push_back(tile);
+  const uint32_t top = static_cast<uint32_t>(levels) + 1;
+  for (uint32_t id = 2; id <= top; ++id) {
+    HeifItem item {id, type, "", {{IspeBox(width, height), false}}, id != top};
+    if (type == "grid") item.data = GridData(1, 1, width, height);
+    file.items.push_back(item);
+    file.references.push_back({"dimg", id, {id - 1}});
+  }
+  if (topFirst) std::reverse(file.items.begin() + 1, file.items.end());
+  file.primary = top;
   return file;
 }
 

@@ -90,6 +90,10 @@ std::string IspeBox(int width, int height);
 std::string GridData(int rows, int columns, int width, int height);
 std::string OverlayData(int width, int height, const std::vector<std::pair<int, int>>& offsets);
 
+// `levels` derived items ('iden', or 'grid' of one tile) stacked on `tile` (item 1, width x
+// height); the top is the primary. Listed bottom first, or top first.
+HeifFile DerivationChain(HeifItem tile, int width, int height, const std::string& type, int levels, bool topFirst);
+
 // A 128 x 64 overlay (item 3, primary) of two hidden 64 x 64 tiles side by side: red (item 1)
 // on the left, green (item 2) on the right.
 HeifFile OverlayOfTwoTiles();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
+#include "services/ServicesControls.h"
 #include "services/WebAddress.h"
 #include "support/SouiApp.h"
 #include "soui/SGifPlayer.h"
@@ -74,7 +75,7 @@ void WebViewFixture::SetUp() {
   // As the program sets it at start-up; it also switches the dialogs' DPI handling on.
   SOUI::SLayoutSize::setDefUnit(SOUI::SLayoutSize::dp);
   // As the program registers them at start-up.
-  m_app->TplRegisterFactory<SOUI::SWkeWebkit>();
+  RegisterServicesControls(m_app.get());
   m_app->TplRegisterFactory<SOUI::SGifPlayer>();
   m_app->TplRegisterFactory<SOUI::SSkinGif>();
   m_provider = qpxtest::AddCompiledResources(m_app.get());
