@@ -329,6 +329,7 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (listing) return RUN_ALL_TESTS();
   setenv("QT_QPA_PLATFORM", "xcb", 1);
+  setenv("QT_XCB_GL_INTEGRATION", "none", 1);  // no OpenGL needed; its plugin would only load
   const bool haveX = StartXvfb();
   if (haveX) {
     g_x = xcb_connect(nullptr, nullptr);
