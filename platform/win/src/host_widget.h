@@ -59,6 +59,9 @@ class HostWidget : public QWidget {
   void wheelEvent(QWheelEvent* ev) override;
   void leaveEvent(QEvent* ev) override;
   void keyPressEvent(QKeyEvent* ev) override;
+  // Tab is the window procedure's (the toolkit walks its own controls): Qt must not move its
+  // focus to a child widget (a mask) instead of delivering the key.
+  bool focusNextPrevChild(bool) override { return false; }
   void keyReleaseEvent(QKeyEvent* ev) override;
   void inputMethodEvent(QInputMethodEvent* ev) override;
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;

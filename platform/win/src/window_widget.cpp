@@ -148,6 +148,9 @@ bool HostWidget::InputAllowed() const {
 
 bool HostWidget::event(QEvent* ev) {
   if (hwnd_ && ev->type() == QEvent::WindowActivate) {
+    // The keyboard belongs to the window's procedure (its toolkit walks its own controls): a
+    // foreign child widget of Qt's (a web view) must not keep Qt's focus in an active window.
+    if (isWindow() && !dynamic_cast<HostWidget*>(QApplication::focusWidget())) setFocus(Qt::ActiveWindowFocusReason);
     // Posted: the activation that is being reported must end before another one starts.
     if (!InputAllowed()) QMetaObject::invokeMethod(this, [this] { if (hwnd_) BringPopupForward(hwnd_); }, Qt::QueuedConnection);
     CallProc(hwnd_, WM_NCACTIVATE, TRUE, 0);
@@ -634,6 +637,9 @@ HostWidget* CreateHostWidget(const std::shared_ptr<Window>& w, const CREATESTRUC
   if (child && (cs.dwExStyle & WS_EX_LAYERED)) wd->setAttribute(Qt::WA_OpaquePaintEvent, false);
   if (cs.dwExStyle & WS_EX_NOACTIVATE) wd->setAttribute(Qt::WA_ShowWithoutActivating);
   wd->setGeometry(cs.x, cs.y, std::max(0, cs.cx), std::max(0, cs.cy));
+  // Qt shows a child with its parent unless it was hidden explicitly; a child window without
+  // WS_VISIBLE stays hidden until ShowWindow (else a hidden mask would take the keyboard).
+  if (child && parentWidget) wd->hide();
   if (!child) SetTransientOwner(wd, w->owner);
   return wd;
 }
