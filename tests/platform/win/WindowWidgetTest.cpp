@@ -90,6 +90,20 @@ TEST_F(WindowWidgetTest, KeysBecomeVirtualKeysAndCharacters) {
   EXPECT_FALSE(GetKeyState(VK_SHIFT) & 0x8000);
 }
 
+TEST_F(WindowWidgetTest, TabReachesTheProcedureAndAHiddenChildTakesNoKeys) {
+  // A child made without WS_VISIBLE (a mask) stays hidden when its parent shows.
+  HWND child = MakeWindow(nullptr, hwnd_, WS_CHILD, 0, L"mask", 0, 0, 50, 50);
+  ShowWindow(hwnd_, SW_SHOWNORMAL);
+  EXPECT_FALSE(WinGetWidget(child)->isVisible());
+  Key(QEvent::KeyPress, Qt::Key_Tab, "\t");  // Qt's focus chain would take it
+  ASSERT_FALSE(seen_.empty());
+  EXPECT_EQ(seen_[0].msg, static_cast<UINT>(WM_KEYDOWN));
+  EXPECT_EQ(seen_[0].w, static_cast<WPARAM>(VK_TAB));
+  ShowWindow(child, SW_SHOWNA);
+  EXPECT_TRUE(WinGetWidget(child)->isVisible());
+  DestroyWindow(child);
+}
+
 TEST_F(WindowWidgetTest, ADisabledWindowReceivesNoInput) {
   EnableWindow(hwnd_, FALSE);
   Mouse(QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
