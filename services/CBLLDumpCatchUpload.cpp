@@ -112,7 +112,6 @@ std::optional<ServiceMessage> CBLLDumpCatchUpload::TakeMessage() {
 
 namespace {
 
-CBLLDumpCatchUpload* g_observer = nullptr;
 
 // The folder and its parent (the data folder); only the user may look in.
 bool EnsureFolder(const std::wstring& folder) {
@@ -128,12 +127,15 @@ bool EnsureFolder(const std::wstring& folder) {
 
 }  // namespace
 
-CBLLDumpCatchUpload* CrashObserver() { return g_observer; }
+CBLLDumpCatchUpload* CrashObserver() {
+  // Lives until the process ends: the library may call it at any time.
+  static CBLLDumpCatchUpload* observer = new CBLLDumpCatchUpload();
+  return observer;
+}
 
 bool InitCrashCatching(const std::wstring& reportFolder) {
-  // Both live until the process ends: the library may call the observer at any time.
   static CCatchHelperDll* loader = new CCatchHelperDll();
-  static CBLLDumpCatchUpload* observer = new CBLLDumpCatchUpload();
+  CBLLDumpCatchUpload* observer = CrashObserver();
   ICatchMgrExport* exported = loader->GetExportInterface();
   ICatchMgr* mgr = exported ? exported->GetCatchMgr() : nullptr;
   if (!mgr) return false;
@@ -149,14 +151,12 @@ bool InitCrashCatching(const std::wstring& reportFolder) {
   mgr->SetField("vform", version.c_str());
   mgr->SetField("uid", userId.c_str());
   mgr->SetField("mcode", machineCode.c_str());
-  g_observer = observer;
   mgr->RegisterObserver(observer);
   return true;
 }
 
 bool ShowCrashReportMessage(HWND owner) {
-  if (!g_observer) return false;
-  std::optional<ServiceMessage> message = g_observer->TakeMessage();
+  std::optional<ServiceMessage> message = CrashObserver()->TakeMessage();
   if (!message) return false;
   ShowServiceMessage(*message, owner);
   return true;

@@ -58,5 +58,6 @@ bool InitCrashCatching(const std::wstring& reportFolder);
 // Once the toolkit runs: shows the reply of a report sent at this start in the message
 // dialog (plain text). False when there is nothing to show.
 bool ShowCrashReportMessage(HWND owner);
-// The observer InitCrashCatching registered; null before.
+// The process's one observer, the one InitCrashCatching registers (made on first use, so
+// that its request settings can be given before it is registered).
 CBLLDumpCatchUpload* CrashObserver();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/app/AppUtil.h"
+#include "services/CBLLDumpCatchUpload.h"
 #include "services/ProductVersion.h"
 #include "services/SDlgWke.h"
 #include "services/ServicesModule.h"
@@ -80,6 +81,8 @@ LRESULT SPartCaption::StartupSequence() {
   if (HWND hwnd = MainHwnd())
     if (!::IsWindowVisible(hwnd)) ::ShowWindow(hwnd, SW_SHOWNORMAL);
   splash.SendExit();
+  // The answer to a crash report sent at this start, once, over the window now shown.
+  ShowCrashReportMessage(MainHwnd());
   if (m_updateCheckEnabled) RunUpdateCheck(false);
   return 0;
 }

@@ -103,8 +103,8 @@ BOOL SComboBoxEx::CalcPopupRect(int height, CRect& rcPopup) {
   CRect margin = m_pListBox->GetStyle().GetMargin(scale);
   rcPopup.left -= margin.left;
   rcPopup.right += margin.right;
-  const int dx = m_dropOffsetX.toPixelSize(scale), dy = m_dropOffsetY.toPixelSize(scale);
-  rcPopup.OffsetRect(dx, below ? dy : -dy);
+  // The vertical offset is the base's.
+  rcPopup.OffsetRect(m_dropOffsetX.toPixelSize(scale), 0);
   return below;
 }
 

@@ -44,6 +44,8 @@ class SComboBoxEx : public SComboBase {
   SStringW GetLBText(int index, BOOL rawText = FALSE) override;
   SListBoxEx* GetDropDownList() override { return m_pListBox; }
   SListBoxEx* GetListBox() const { return m_pListBox; }
+  // Where a long text is cut when "dotted" is set: "middle", else at the end.
+  const SStringW& GetDottedMode() const { return m_strDottedMode; }
 
   LPARAM GetItemData(int index) const { return m_pListBox ? m_pListBox->GetItemData(index) : 0; }
   BOOL SetItemData(int index, LPARAM data) { return m_pListBox && m_pListBox->SetItemData(index, data); }
@@ -102,7 +104,6 @@ class SComboBoxEx : public SComboBase {
   SOUI_ATTRS_BEGIN()
     ATTR_BOOL(L"dropDwonWrapContent", m_bDropWrapContent, TRUE)
     ATTR_LAYOUTSIZE(L"dropDwonOffsetX", m_dropOffsetX, TRUE)
-    ATTR_LAYOUTSIZE(L"dropDwonOffsetY", m_dropOffsetY, TRUE)
     ATTR_LAYOUTSIZE(L"dropDwonMinWidth", m_dropMinWidth, TRUE)
     ATTR_LAYOUTSIZE(L"dropDwonMaxWidth", m_dropMaxWidth, TRUE)
     ATTR_LAYOUTSIZE(L"x-offset", m_textOffsetX, FALSE)
@@ -114,7 +115,7 @@ class SComboBoxEx : public SComboBase {
 
   BOOL m_bCusToolTip = TRUE;
   PartHandle<SListBoxEx> m_pListBox;  // an SListBoxEx or derived
-  SLayoutSize m_dropOffsetX, m_dropOffsetY;
+  SLayoutSize m_dropOffsetX;
   SLayoutSize m_dropMinWidth{-1.0f, SLayoutSize::px}, m_dropMaxWidth{-1.0f, SLayoutSize::px};
   BOOL m_bDropWrapContent = FALSE;
   SLayoutSize m_textOffsetX, m_textOffsetY, m_textSpacing;

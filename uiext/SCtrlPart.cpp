@@ -52,7 +52,11 @@ HRESULT SCtrlPart::LoadSrc(const SStringW& src) {
 }
 
 HRESULT SCtrlPart::SetAttribute(const SStringW& name, const SStringW& value, BOOL loading) {
-  if (name.CompareNoCase(L"src") == 0 && !value.IsEmpty()) LoadSrc(value);
+  // The part reads its source itself; no level below knows the name.
+  if (name.CompareNoCase(L"src") == 0) {
+    if (!value.IsEmpty()) LoadSrc(value);
+    return S_FALSE;
+  }
   return SCaptionEx::SetAttribute(name, value, loading);
 }
 

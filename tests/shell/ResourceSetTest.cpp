@@ -15,7 +15,17 @@
 #include "soui/SSkin.h"
 #include "soui/SStyle.h"
 #include "soui/SUiDef.h"
+#include "soui/SComboBase.h"
+#include "soui/SComponents.h"
+#include "soui/SHostWnd.h"
+#include "soui/SMenuEx.h"
+#include "soui/SUnreadAttributes.h"
+#include "uiext/SComboBoxEx.h"
 #include "uiext/ThemeStyle.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -191,6 +201,241 @@ TEST_F(ResourceSetTest, EveryImageOfTheIdTableAndEverySkinSourceIsCompiledIn) {
           << Narrow(skins) << ": " << skin.attribute("name").value() << " -> " << src;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+bool IsType(const SStringW& id, const wchar_t* type) { return id.Left(id.Find(L':')).CompareNoCase(type) == 0; }
+
+// A window built from a layout: its own host for a window layout, a roomy host holding it for
+// a fragment ("include" root).
+std::unique_ptr<SHostWnd> Build(const SStringW& id) {
+  pugi::xml_document doc;
+  if (!SApplication::getSingleton().LoadXmlDocment(doc, id)) return nullptr;
+  if (std::string(doc.document_element().name()) == "SOUI") {
+    auto host = std::make_unique<SHostWnd>(id.c_str());
+    return host->Create() ? std::move(host) : nullptr;
+  }
+  auto host = std::make_unique<SHostWnd>(L"LAYOUT:XML_MODALDLG");
+  if (!host->Create()) return nullptr;
+  host->GetRoot()->CreateChildren((SStringW(L"<include src=\"") + id + L"\"/>").c_str());
+  host->UpdateLayout();
+  return host;
+}
+
+void OpenEveryDropDown(SWindow* window) {
+  for (SWindow* child = window->GetWindow(GSW_FIRSTCHILD); child; child = child->GetWindow(GSW_NEXTSIBLING)) {
+    if (auto* combo = dynamic_cast<SComboBase*>(child)) {
+      combo->DropDown();
+      if (combo->GetDropDownWnd()) combo->GetDropDownWnd()->EndDropDown();
+    }
+    OpenEveryDropDown(child);
+  }
+}
+
+// What the toolkit noted while building the fragment or layout and opening its drop-downs,
+// less what it may leave without effect: an off-screen cache changes no pixel here, and a
+// tab switch with no animation steps is what the toolkit does anyway.
+std::vector<std::string> Unread(const std::function<void()>& build) {
+  SUnreadAttributes recorder;
+  build();
+  std::vector<std::string> out;
+  for (const SUnreadAttributes::Entry& e : recorder.Entries()) {
+    if (e.kind == SUnreadAttributes::Kind::Ignored &&
+        (e.attribute.CompareNoCase(L"cache") == 0 ||
+         (e.attribute.CompareNoCase(L"animateSteps") == 0 && e.value == L"0")))
+      continue;
+    const char* kind = e.kind == SUnreadAttributes::Kind::Unknown ? "unknown"
+                       : e.kind == SUnreadAttributes::Kind::Ignored ? "ignored" : "no such element";
+    out.push_back("<" + Narrow(e.element.c_str()) + " " + Narrow(e.attribute.c_str()) + "=\"" +
+                  Narrow(e.value.c_str()) + "\"> " + kind);
+  }
+  return out;
+}
+
+TEST_F(ResourceSetTest, EveryEntryOfTheResourceIdTableLoadsByItsName) {
+  size_t count = 0;
+  const wchar_t* const* all = ResourceIdTable::All(&count);
+  SAutoRefPtr<ITranslatorMgr> translators;
+  translators.Attach(CreateTranslatorMgr());
+  App()->SetTranslator(translators);
+  for (size_t i = 0; i < count; ++i) {
+    const SStringW id(all[i]);
+    SCOPED_TRACE(Narrow(all[i]));
+    std::vector<BYTE> data;
+    ASSERT_TRUE(SApplication::getSingleton().GetRawBuffer(id, data) && !data.empty());
+    if (IsType(id, L"LAYOUT") || IsType(id, L"LAYOUTGLOBAL")) {
+      if (id.Right(10).CompareNoCase(L"menu_empty") == 0) {
+        SMenuEx menu;
+        EXPECT_TRUE(menu.LoadMenu(id));
+        continue;
+      }
+      std::unique_ptr<SHostWnd> host = Build(id);
+      ASSERT_TRUE(host);
+      EXPECT_TRUE(host->GetRoot()->GetWindow(GSW_FIRSTCHILD)) << "no control built";
+      host->DestroyWindow();
+    } else if (IsType(id, L"SMENUEX")) {
+      SMenuEx menu;
+      EXPECT_TRUE(menu.LoadMenu(id));
+    } else if (!IsType(id, L"PNG") && !IsType(id, L"PNGGLOBAL") && !IsType(id, L"PNGSYSTEM") &&
+               !IsType(id, L"pngTooltip") && !IsType(id, L"GIF") && !IsType(id, L"ICON")) {
+      pugi::xml_document doc;
+      EXPECT_TRUE(Load(doc, all[i]));
+    }
+  }
+  // The two English tables: they load and give the English texts (the program never
+  // installs them).
+  EXPECT_TRUE(LoadLanguagePackage(L"en", L"lang", L"en", L"LANGGLOBAL"));
+  struct Case {
+    const wchar_t* source;
+    const wchar_t* context;
+    const wchar_t* english;
+  } cases[] = {{L"添加文件", L"", L"Add files"},
+               {L"源图片文件（%d个）", L"text", L"Source images (%d)"},
+               {L"刷新", L"wkeWindow", L"refresh"},
+               {L"在线客服", L"", L"Customer service"}};
+  for (const Case& c : cases) {
+    SStringW out;
+    EXPECT_TRUE(translators->tr(c.source, c.context, out)) << Narrow(c.source);
+    EXPECT_EQ(out, SStringW(c.english));
+  }
+}
+
+// Every text a layout shows has its English text in one of the two tables, under the
+// layout's translation context.
+TEST_F(ResourceSetTest, EveryLayoutTextHasItsEnglishText) {
+  std::vector<pugi::xml_document> tables(2);
+  ASSERT_TRUE(Load(tables[0], L"LANG:EN"));
+  ASSERT_TRUE(Load(tables[1], L"LANGGLOBAL:EN"));
+  std::set<std::pair<std::string, std::string>> known;
+  for (const pugi::xml_document& table : tables)
+    for (pugi::xml_node ctx : table.child("language").children("context"))
+      for (pugi::xml_node msg : ctx.children("message"))
+        if (*msg.child("translation").text().get()) known.insert({ctx.attribute("name").value(), msg.child("source").text().get()});
+  auto chinese = [](const std::string& s) {
+    const SStringW w = S_CA2W(SStringA(s.c_str()), CP_UTF8);
+    for (int i = 0; i < w.GetLength(); ++i)
+      if ((w[i] >= 0x3000 && w[i] <= 0x9FFF) || (w[i] >= 0xFF00 && w[i] <= 0xFFEF)) return true;
+    return false;
+  };
+  size_t count = 0, checked = 0;
+  const wchar_t* const* all = ResourceIdTable::All(&count);
+  for (size_t i = 0; i < count; ++i) {
+    const SStringW id(all[i]);
+    if (!IsType(id, L"LAYOUT") && !IsType(id, L"LAYOUTGLOBAL") && !IsType(id, L"SMENUEX")) continue;
+    pugi::xml_document doc;
+    ASSERT_TRUE(Load(doc, all[i])) << Narrow(all[i]);
+    const std::string ctx = doc.document_element().attribute("trCtx").value();
+    for (pugi::xpath_node n : doc.select_nodes("//*")) {
+      std::vector<std::string> texts;
+      for (const char* attr : {"text", "tip", "title", "cueText"}) texts.push_back(n.node().attribute(attr).value());
+      std::string content = n.node().text().get();
+      content.erase(0, content.find_first_not_of(" \t\r\n"));
+      content.erase(content.find_last_not_of(" \t\r\n") + 1);
+      texts.push_back(content);
+      for (const std::string& text : texts) {
+        if (!chinese(text)) continue;
+        EXPECT_TRUE(known.count({ctx, text})) << Narrow(all[i]) << ": \"" << text << "\"";
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 60u);
+}
+
+TEST_F(ResourceSetTest, LayoutsGiveNoAttributeThatNoControlReads) {
+  size_t count = 0;
+  const wchar_t* const* all = ResourceIdTable::All(&count);
+  for (size_t i = 0; i < count; ++i) {
+    const SStringW id(all[i]);
+    if ((!IsType(id, L"LAYOUT") && !IsType(id, L"LAYOUTGLOBAL")) || id.Right(10).CompareNoCase(L"menu_empty") == 0)
+      continue;
+    std::unique_ptr<SHostWnd> host;
+    const std::vector<std::string> unread = Unread([&] {
+      host = Build(id);
+      if (host) OpenEveryDropDown(host->GetRoot());
+    });
+    ASSERT_TRUE(host) << Narrow(all[i]);
+    for (const std::string& entry : unread) ADD_FAILURE() << Narrow(all[i]) << ": " << entry;
+    host->DestroyWindow();
+  }
+  // The skins are objects from layouts too.
+  for (const wchar_t* id : {L"VALUES:SKIN", L"UIDEFGLOBAL:GLOBAL_SKIN", L"XML:SYS_XML_SKIN"}) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(Load(doc, id)) << Narrow(id);
+    SAutoRefPtr<SSkinPool> pool;
+    pool.Attach(new SSkinPool);
+    for (const std::string& entry : Unread([&] { EXPECT_GT(pool->LoadSkins(doc.child("skin")), 0); }))
+      ADD_FAILURE() << Narrow(id) << ": " << entry;
+  }
+}
+
+// The check itself: an attribute no control knows, one the toolkit accepts without effect and
+// an element no factory makes are each reported; what is read is not.
+TEST_F(ResourceSetTest, UnreadAttributeCheckReportsWhatNoControlReads) {
+  SHostWnd host(L"LAYOUT:XML_MODALDLG");
+  ASSERT_TRUE(host.Create());
+  struct Case {
+    const wchar_t* xml;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {L"<window colorBkgnd=\"#FFFFFF\" pos=\"0,0,10,10\"/>", {}},
+      {L"<window colourBkgnd=\"#FFFFFF\"/>", {"<window colourBkgnd=\"#FFFFFF\"> unknown"}},
+      {L"<text float=\"1\">x</text>", {"<text float=\"1\"> ignored"}},
+      {L"<windw pos=\"0,0\"/>", {"<windw =\"\"> no such element"}},
+      {L"<comboboxEx dropWidth=\"95\" dropDwonOffsetY=\"2\" animateTime=\"200\"><liststyle itemHeight=\"26\" "
+       L"colorItemHot=\"#EEEEEE\"/></comboboxEx>",
+       {"<listboxEx colorItemHot=\"#EEEEEE\"> unknown"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Unread([&] { host.GetRoot()->CreateChildren(c.xml); }), c.expected) << Narrow(c.xml);
+  }
+  host.DestroyWindow();
+}
+
+// The page's drop-downs: the format list at least 95 pixels wide (plus its list's frame),
+// each list 2 pixels below its box and growing in 200 ms; the output folder cut at its end;
+// the thread choice of the settings a drop-down list.
+TEST_F(ResourceSetTest, PageComboBoxesTakeTheirLayoutAttributes) {
+  std::unique_ptr<SHostWnd> page = Build(SStringW(L"LAYOUT:PAGE_IMGCONVERT"));
+  ASSERT_TRUE(page);
+  for (const wchar_t* name : {L"cbx_s_format", L"cbx_s_Dpi", L"cbx_s_outdir"}) {
+    SCOPED_TRACE(Narrow(name));
+    auto* combo = page->FindChildByName2<SComboBoxEx>(name);
+    ASSERT_TRUE(combo);
+    if (combo->GetCount() == 0) combo->InsertItem(-1, L"JPG");
+    EXPECT_EQ(combo->GetAnimateTime(), 200);
+    CRect box = combo->GetWindowRect();
+    POINT origin{0, 0};
+    ClientToScreen(page->GetHwnd(), &origin);
+    box.OffsetRect(origin.x, origin.y);
+    combo->DropDown();
+    ASSERT_TRUE(combo->GetDropDownWnd());
+    EXPECT_TRUE(combo->GetDropDownWnd()->IsAnimating());
+    CRect rc;
+    GetWindowRect(combo->GetDropDownWnd()->GetHwnd(), &rc);
+    EXPECT_EQ(rc.top, box.bottom + 2);
+    if (std::wstring(name) == L"cbx_s_format") {
+      EXPECT_EQ(box.Width(), 89);
+      EXPECT_EQ(rc.Width(), 95 + 2 + 2);
+    } else {
+      EXPECT_EQ(rc.Width(), box.Width() + 2 + 2);
+    }
+    combo->GetDropDownWnd()->EndDropDown();
+  }
+  auto* outdir = page->FindChildByName2<SComboBoxEx>(L"cbx_s_outdir");
+  EXPECT_TRUE(outdir->GetStyle().m_bDotted);
+  EXPECT_NE(outdir->GetDottedMode(), SStringW(L"middle")) << "cut at the end";
+  page->DestroyWindow();
+
+  SHostWnd settings(L"LAYOUT:XML_CMNSET");
+  ASSERT_TRUE(settings.Create());
+  auto* thread = settings.FindChildByName2<SComboBoxEx>(L"cbx_s_thread");
+  ASSERT_TRUE(thread);
+  EXPECT_TRUE(thread->IsDropdown());
+  settings.DestroyWindow();
 }
 
 }  // namespace

@@ -7,6 +7,14 @@
 #include <vector>
 
 #include "ControllerFixture.h"
+#include "services/CBLLDumpCatchUpload.h"
+#include "services/CCatchHelperDll.h"
+#include "services/ServiceMessage.h"
+#include "services/ServicesModule.h"
+#include "support/ChildProcess.h"
+#include "support/HttpTestServer.h"
+#include "support/TempDir.h"
+#include "svclib/FakeServices.h"
 #include "ShellTestEnv.h"
 #include "services/SDlgWke.h"
 #include "services/ServicesModule.h"
@@ -187,6 +195,65 @@ TEST_F(SPartCaptionTest, MenuButtonPlacesTheMenuUnderItsLeftEdge) {
   ClientToScreen(Main(), &corner);
   EXPECT_EQ(m_caption->LastMenuPoint().x, corner.x);
   EXPECT_EQ(m_caption->LastMenuPoint().y, corner.y + SPartCaption::MenuOffset(button->GetScale()));
+}
+
+// The whole road: a child crashes and leaves its report; at the next start the report is
+// sent when crash catching registers the observer, and once the main window shows the
+// server's answer appears in the message dialog over it, once, before the update check.
+TEST_F(SPartCaptionTest, AnswerToTheReportOfACrashedChildShowsOnceOverTheShownWindow) {
+  qpxtest::ClearProxyEnvironment();
+  qpxtest::TempDir reports;
+  const qpxtest::ChildEnd end = qpxtest::RunChild({QPX_CATCH_CRASHER, QPX_CATCH_LIBRARY, reports.Path(), "segv"}, 30);
+  ASSERT_TRUE(end.signaled);
+
+  svcfake::FakeServices fake;
+  fake.SetAnswer("GetReportSwitch", L"1");
+  ServicesModule::Instance().UseRoot(&fake);
+  struct Restore {
+    ~Restore() {
+      SetServiceMessageShow(nullptr);
+      ServicesModule::Instance().ResetForTests();
+    }
+  } restore;
+  qpxtest::HttpTestServer server{qpxtest::HttpTestServer::Mode::Tls};
+  server.Route("/DoLoadLog.php", qpxtest::HttpReply::Text(200, "已收到，谢谢\nreport 42"));
+  ServicesSettings settings;
+  settings.crashReportUrl = qpxtest::Widen(server.Url("/DoLoadLog.php"));
+  ServicesModule::Instance().UseSettings(settings);
+  CrashObserver()->SetCaPath(server.CertFile());
+
+  struct Shown {
+    ServiceMessage message;
+    HWND owner;
+    bool ownerVisible;
+    size_t updateChecksBefore;
+  };
+  std::vector<Shown> shown;
+  SetServiceMessageShow([&](const ServiceMessage& message, HWND owner) {
+    shown.push_back({message, owner, IsWindowVisible(owner) != FALSE, m_checks.size()});
+    return 1;
+  });
+  // What the entry point's crash catching does at this start.
+  CCatchHelperDll loader(qpxtest::Widen(qpxtest::ProgramDir()));
+  ICatchMgr* mgr = loader.GetExportInterface() ? loader.GetExportInterface()->GetCatchMgr() : nullptr;
+  ASSERT_NE(mgr, nullptr);
+  ASSERT_TRUE(mgr->SetReportFolder(reports.Path().c_str()));
+  mgr->RegisterObserver(CrashObserver());
+  EXPECT_EQ(server.Requests().size(), 1u);
+  EXPECT_TRUE(shown.empty()) << "nothing shows before the window";
+
+  Pump();  // the start-up sequence
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].owner, Main());
+  EXPECT_TRUE(shown[0].ownerVisible);
+  EXPECT_EQ(shown[0].updateChecksBefore, 0u);
+  EXPECT_EQ(shown[0].message.title, L"提示");
+  EXPECT_EQ(shown[0].message.lines, (std::vector<std::wstring>{L"已收到，谢谢", L"report 42"}));
+  EXPECT_EQ(m_checks.size(), 1u);
+
+  PostMessageW(Main(), UM_STARTUP_SEQUENCE, 0, 0);
+  Pump();
+  EXPECT_EQ(shown.size(), 1u) << "shown once";
 }
 
 }  // namespace

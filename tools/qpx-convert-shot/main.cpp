@@ -1,16 +1,21 @@
-// qpx-convert-shot [--success | --errors] OUT.png
+// qpx-convert-shot [--success | --errors | --format-open] OUT.png
 //
 // Starts the program in-process, lists sample rows in every state on the conversion page
 // (waiting, converting at 45 %, cancelling, failed, converted, stopped) and grabs the main
 // window into OUT.png; --success grabs the success dialog, --errors the error-file dialog in
-// export mode (after a batch with failures) instead. QT_FONT_DPI=144 gives 150 %.
+// export mode (after a batch with failures) instead; --format-open opens the format drop-down
+// and grabs the whole screen once it has grown (under Xvfb or on a desktop). QT_FONT_DPI=144
+// gives 150 %.
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -22,6 +27,7 @@
 #include "shell/SDlgSuccess.h"
 #include "shell/SMsgMain.h"
 #include "shell/ShellMessages.h"
+#include "soui/SComboBase.h"
 #include "win/windows.h"
 #include "tools/shot-harness/ShotHarness.h"
 
@@ -49,15 +55,16 @@ const Row kRows[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool success = false, errors = false;
+  bool success = false, errors = false, formatOpen = false;
   std::string out;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--success")) success = true;
     else if (!std::strcmp(argv[i], "--errors")) errors = true;
+    else if (!std::strcmp(argv[i], "--format-open")) formatOpen = true;
     else out = argv[i];
   }
   if (out.empty()) {
-    std::fprintf(stderr, "usage: qpx-convert-shot [--success | --errors] OUT.png\n");
+    std::fprintf(stderr, "usage: qpx-convert-shot [--success | --errors | --format-open] OUT.png\n");
     return 2;
   }
   WinInitGuiEnvironment();
@@ -124,6 +131,21 @@ int main(int argc, char** argv) {
     if (IImgPart* page = bll->GetPages()->CurrentPage()) page->SetConverting(true);
     QTimer::singleShot(600, [&, main] {
       SendMessageW(main, UM_REFRESH_TASKS, 0, 0);
+      if (formatOpen) {
+        SMsgMain* window = CBLLMain::Instance()->GetMainWindow();
+        auto* format = window ? window->FindChildByName2<SOUI::SComboBase>(L"cbx_s_format") : nullptr;
+        if (format) format->DropDown();
+        // Past its 200 ms opening, with room for a loaded machine.
+        QTimer::singleShot(900, [&, main] {
+          QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+          const bool saved = shot.save(QString::fromLocal8Bit(out.c_str()), "PNG");
+          std::printf("%s: %dx%d\n", out.c_str(), shot.width(), shot.height());
+          std::fflush(stdout);
+          // A running batch would ask before closing: end here.
+          std::_Exit(saved ? 0 : 1);
+        });
+        return;
+      }
       QTimer::singleShot(400, [&, main] {
         if (Grab(main, out)) result = 0;
         PostMessageW(main, WM_CLOSE, 0, 0);

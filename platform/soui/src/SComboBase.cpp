@@ -56,19 +56,23 @@ BOOL SComboBase::CalcPopupRect(int height, CRect& rcPopup) {
   info.cbSize = sizeof info;
   HMONITOR monitor = MonitorFromRect(&rc, MONITOR_DEFAULTTONEAREST);
   const bool haveWork = monitor && GetMonitorInfoW(monitor, &info);
-  if (!haveWork || rc.bottom + height <= info.rcWork.bottom) {
-    rcPopup = CRect(rc.left, rc.bottom, rc.right, rc.bottom + height);
+  const int scale = GetScale();
+  const int right = rc.left + std::max<int>(rc.Width(), m_nDropWidth.toPixelSize(scale));
+  const int dy = m_dropOffsetY.toPixelSize(scale);
+  if (!haveWork || rc.bottom + dy + height <= info.rcWork.bottom) {
+    rcPopup = CRect(rc.left, rc.bottom + dy, right, rc.bottom + dy + height);
     return TRUE;
   }
-  rcPopup = CRect(rc.left, rc.top - height, rc.right, rc.top);
+  rcPopup = CRect(rc.left, rc.top - dy - height, right, rc.top - dy);
   return FALSE;
 }
 
 void SComboBase::DropDown() {
   if (m_pDropDownWnd) return;
   CRect rcPopup;
-  CalcPopupRect(GetListBoxHeight(), rcPopup);
+  const BOOL below = CalcPopupRect(GetListBoxHeight(), rcPopup);
   SDropDownWnd* dropDown = CreateDropDownWnd();
+  dropDown->SetOpenAnimation(m_nAnimTime, below);
   m_pDropDownWnd = dropDown;
   if (!dropDown->Create(rcPopup, nullptr)) {
     m_pDropDownWnd = nullptr;

@@ -3,9 +3,15 @@
 #include "soui/SApplication.h"
 #include "soui/SComboBase.h"
 
+#include <algorithm>
 #include <string>
 
 namespace SOUI {
+
+namespace {
+constexpr UINT_PTR kOpenTimer = 0x0D0D;  // below the toolkit's windowless timer ids
+constexpr UINT kOpenStepMs = 10;
+}  // namespace
 
 SDropDownWnd::SDropDownWnd(ISDropDownOwner* owner) : m_owner(owner) {}
 
@@ -33,8 +39,23 @@ BOOL SDropDownWnd::Create(LPCRECT rc, LPVOID) {
   top.remove_attribute("height");
   top.append_attribute("width") = (std::to_string(r.Width()) + "px").c_str();
   top.append_attribute("height") = (std::to_string(r.Height()) + "px").c_str();
-  HWND hwnd = CreateEx(parent, WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, r.left, r.top, r.Width(), r.Height(), FALSE);
+  m_finalRect = r;
+  m_animating = m_animTime > 0 && r.Height() > 1;
+  CRect start = r;
+  if (m_animating) {
+    if (m_animBelow) start.bottom = start.top + 1;
+    else start.top = start.bottom - 1;
+  }
+  m_placing = true;
+  HWND hwnd = CreateEx(parent, WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, start.left, start.top, start.Width(),
+                       start.Height(), FALSE);
+  m_placing = false;
   if (!hwnd) return FALSE;
+  if (m_animating) {
+    PlaceRoot(start.Height());
+    m_animStart = GetTickCount64();
+    ::SetTimer(hwnd, kOpenTimer, kOpenStepMs, nullptr);
+  }
   ::ShowWindow(hwnd, SW_SHOWNOACTIVATE);
   // The innermost running loop sees the input first (a modal dialog's, when one runs).
   m_filterLoop = SMessageLoop::GetRunningLoop();
@@ -48,11 +69,40 @@ int SDropDownWnd::OnCreate(LPCREATESTRUCTW cs) {
   m_hostAttr.Init(m_layout.child("SOUI"));
   int result = SHostWnd::OnCreate(cs);
   if (SWindow* ownerWnd = m_owner->GetDropDownOwner()) m_root->SSendMessage(UM_SETSCALE, ownerWnd->GetScale());
+  if (m_animating) PlaceRoot(1);  // the owner lays out the final size
   m_owner->OnCreateDropDown(this);
   return result;
 }
 
+void SDropDownWnd::PlaceRoot(int shownHeight) {
+  const int height = m_finalRect.Height();
+  m_root->Move(0, m_animBelow ? 0 : shownHeight - height, m_finalRect.Width(), height);
+  ::InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
+void SDropDownWnd::StepAnimation() {
+  // By the clock, not by steps: a busy thread gets fewer, larger steps, never a longer opening.
+  const ULONGLONG elapsed = GetTickCount64() - m_animStart;
+  const int height = m_finalRect.Height();
+  int shown = elapsed >= static_cast<ULONGLONG>(m_animTime) ? height
+                                                            : static_cast<int>(height * elapsed / m_animTime);
+  shown = std::clamp(shown, 1, height);
+  if (shown == height) {
+    ::KillTimer(m_hWnd, kOpenTimer);
+    m_animating = false;
+  }
+  CRect rc = m_finalRect;
+  if (m_animBelow) rc.bottom = rc.top + shown;
+  else rc.top = rc.bottom - shown;
+  m_placing = true;
+  ::SetWindowPos(m_hWnd, nullptr, rc.left, rc.top, rc.Width(), rc.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  m_placing = false;
+  PlaceRoot(shown);
+}
+
 void SDropDownWnd::OnDestroy() {
+  if (m_animating) ::KillTimer(m_hWnd, kOpenTimer);
+  m_animating = false;
   if (m_filterLoop) m_filterLoop->RemoveMessageFilter(&m_loopFilter);
   m_filterLoop = nullptr;
   // The owner takes its controls back before the tree goes.
@@ -89,6 +139,22 @@ BOOL SDropDownWnd::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPA
     EndDropDown(static_cast<UINT>(wParam));
     lResult = 0;
     return TRUE;
+  }
+  if (uMsg == WM_TIMER && wParam == kOpenTimer) {
+    if (m_animating) StepAnimation();
+    lResult = 0;
+    return TRUE;
+  }
+  if (uMsg == WM_SIZE && m_animating) {
+    if (m_placing) {
+      // While it grows, the content keeps its final layout.
+      PlaceRoot(HIWORD(lParam));
+      lResult = 0;
+      return TRUE;
+    }
+    // Sized by someone else (a search refitting its list): the opening ends at that size.
+    ::KillTimer(m_hWnd, kOpenTimer);
+    m_animating = false;
   }
   return SHostWnd::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, dwMsgMapID);
 }

@@ -95,10 +95,25 @@ BOOL SGifPlayer::PlayGifFile(const wchar_t* path) {
 
 void SGifPlayer::Restart() {
   KillTimer(kFrameTimer);
+  m_bPlaying = false;
   m_iCurFrame = 0;
-  if (m_pGifSkin && m_pGifSkin->GetStates() > 1 && IsVisible(TRUE))
+  m_nRounds = 0;
+  if (m_pGifSkin && m_pGifSkin->GetStates() > 1 && IsVisible(TRUE) && (m_bAutoStart || m_bStarted) && m_nRepeat != 0) {
     SetTimer(kFrameTimer, static_cast<UINT>(m_pGifSkin->GetFrameDelay(0)));
+    m_bPlaying = true;
+  }
   Invalidate();
+}
+
+void SGifPlayer::Start() {
+  m_bStarted = true;
+  Restart();
+}
+
+void SGifPlayer::Stop() {
+  m_bStarted = false;
+  KillTimer(kFrameTimer);
+  m_bPlaying = false;
 }
 
 CSize SGifPlayer::GetDesiredSize(int parentWidth, int parentHeight) {
@@ -119,15 +134,25 @@ void SGifPlayer::OnTimer(char id) {
     return;
   }
   KillTimer(kFrameTimer);
-  m_iCurFrame = (m_iCurFrame + 1) % m_pGifSkin->GetStates();
+  if (!m_bPlaying) return;
+  const int next = m_iCurFrame + 1;
+  if (next >= m_pGifSkin->GetStates() && m_nRepeat > 0 && ++m_nRounds >= m_nRepeat) {
+    m_bPlaying = false;  // the last round ends on its last frame
+    return;
+  }
+  m_iCurFrame = next % m_pGifSkin->GetStates();
   SetTimer(kFrameTimer, static_cast<UINT>(m_pGifSkin->GetFrameDelay(m_iCurFrame)));
   Invalidate();
 }
 
 void SGifPlayer::OnShowWindow(BOOL show, UINT status) {
   SWindow::OnShowWindow(show, status);
-  if (show) Restart();
-  else KillTimer(kFrameTimer);
+  if (show) {
+    Restart();
+  } else {
+    KillTimer(kFrameTimer);
+    m_bPlaying = false;
+  }
 }
 
 int SGifPlayer::OnCreate(LPVOID) {

@@ -36,8 +36,11 @@ void CollectFocusable(SWindow* window, std::vector<SWindow*>& out) {
 // --- host attributes ---
 
 void SHostWndAttr::Init(pugi::xml_node node) {
-  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
-    SetAttribute(XmlW(a.name()), XmlW(a.value()), TRUE);
+  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+    const SStringW name = XmlW(a.name()), value = XmlW(a.value());
+    if (SetAttribute(name, value, TRUE) == E_NOTIMPL)
+      SUnreadAttributes::Note(L"SOUI", name, value, SUnreadAttributes::Kind::Unknown);
+  }
 }
 
 namespace {
@@ -51,6 +54,23 @@ void ParseSizePair(const SStringW& value, SLayoutSize& width, SLayoutSize& heigh
 }
 
 }  // namespace
+
+HRESULT SHostWndAttr::OnAttrMargin(const SStringW& value, BOOL) {
+  SStringW parts[4];
+  if (SplitString(value, L',', parts, 4) != 4) return E_INVALIDARG;
+  for (int i = 0; i < 4; ++i) m_margin[i] = SLayoutSize::fromString(parts[i]);
+  m_hasMargin = true;
+  return S_FALSE;
+}
+
+CRect SHostWndAttr::GetResizeBands(int scale) const {
+  if (!m_hasMargin) {
+    const int band = std::max(4, 4 * scale / 100);
+    return CRect(band, band, band, band);
+  }
+  return CRect(m_margin[0].toPixelSize(scale), m_margin[1].toPixelSize(scale), m_margin[2].toPixelSize(scale),
+               m_margin[3].toPixelSize(scale));
+}
 
 HRESULT SHostWndAttr::OnAttrSize(const SStringW& value, BOOL) {
   ParseSizePair(value, m_width, m_height);
@@ -549,9 +569,9 @@ LRESULT SHostWnd::OnNcHitTest(UINT, WPARAM, LPARAM lParam) {
   CRect rc = GetClientRect();
   if (m_hostAttr.m_resizable && !IsZoomed(m_hWnd)) {
     // A frameless window is resized from a band along its edges.
-    int band = std::max(4, 4 * GetScale() / 100);
-    bool left = pt.x < rc.left + band, right = pt.x >= rc.right - band;
-    bool top = pt.y < rc.top + band, bottom = pt.y >= rc.bottom - band;
+    const CRect band = m_hostAttr.GetResizeBands(GetScale());
+    bool left = pt.x < rc.left + band.left, right = pt.x >= rc.right - band.right;
+    bool top = pt.y < rc.top + band.top, bottom = pt.y >= rc.bottom - band.bottom;
     if (top && left) return HTTOPLEFT;
     if (top && right) return HTTOPRIGHT;
     if (bottom && left) return HTBOTTOMLEFT;

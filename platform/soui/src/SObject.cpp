@@ -53,6 +53,7 @@ SObject* SObjectFactoryMgr::CreateObject(const SObjectInfo& info) const {
   if (it == m_factories.end()) {
     std::wstring text = WinFormatW(L"Warning: no object %s of type:%d in SOUI!!", info.mName.c_str(), info.mType);
     std::fprintf(stderr, "%s\n", S_CW2A(SStringW(text.c_str())).c_str());
+    SUnreadAttributes::Note(info.mName.c_str(), SStringW(), SStringW(), SUnreadAttributes::Kind::UnknownElement);
     return nullptr;
   }
   return it->second->NewObject();

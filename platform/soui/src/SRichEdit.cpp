@@ -2,10 +2,13 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethod>
 #include <QString>
+#include <QWidget>
 
 #include "soui/SApplication.h"
 #include "soui/SEvents.h"
+#include "win/window.h"
 
 namespace SOUI {
 
@@ -293,16 +296,26 @@ void SRichEdit::OnChar(UINT nChar, UINT, UINT) {
   ReplaceSel(text);
 }
 
+void SRichEdit::SetHostInputMethod(bool enabled) {
+  QWidget* widget = m_pContainer ? WinGetWidget(m_pContainer->GetHostHwnd()) : nullptr;
+  if (!widget || widget->testAttribute(Qt::WA_InputMethodEnabled) == enabled) return;
+  widget->setAttribute(Qt::WA_InputMethodEnabled, enabled);
+  if (QInputMethod* im = QGuiApplication::inputMethod()) im->update(Qt::ImEnabled);
+}
+
 void SRichEdit::OnSetFocus(SWND old) {
   SWindow::OnSetFocus(old);
   if (m_bAutoSel) SetSel(0, -1);
   CreateCaret(kCaretWidth, TextRect().Height() - 6);
+  // Without an input method the keys arrive as they are (a number field takes no composition).
+  if (!m_bEnableIme) SetHostInputMethod(false);
 }
 
 void SRichEdit::OnKillFocus(SWND focus) {
   SWindow::OnKillFocus(focus);
   m_mouseSelecting = false;
   DestroyCaret();
+  if (!m_bEnableIme) SetHostInputMethod(true);
 }
 
 LRESULT SRichEdit::OnExGetSel(UINT, WPARAM, LPARAM lParam) {

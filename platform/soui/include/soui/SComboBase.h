@@ -2,9 +2,11 @@
 // The base of combo boxes: a box showing the current item's text and a drop button
 // ("btnSkin"), and a drop-down (SDropDownWnd_ComboBox) with the subclass's list, opened
 // below the box, or above it when it would cross the bottom of the screen's work area.
-// "dropHeight" caps its height; "curSel" is the first selection; "canWheel" lets the wheel
-// step through the items; "animateTime" is read and ignored (no animation). Only the
-// drop-down list form ("dropDown" 1) exists: an editable box has no edit part here.
+// "dropHeight" caps its height, "dropWidth" is its least width, "dropDwonOffsetY" moves it
+// away from the box (down below it, up above it) and "animateTime" (ms) lets it grow out of
+// the box's edge; "curSel" is the first selection; "canWheel" lets the wheel step through
+// the items. Only the drop-down list form ("dropDown" 1) exists: an editable box has no edit
+// part here.
 // A selection change fires EventCBSelChange (19000).
 
 #include "soui/SDropDownWnd.h"
@@ -38,6 +40,7 @@ class SComboBase : public SWindow, public ISDropDownOwner {
   SWindow* GetEditWindow() const { return nullptr; }
   CRect GetDropBtnRect() const;
   pugi::xml_node GetDropdownStyle() const { return m_xmlDropdownStyle.first_child(); }
+  int GetAnimateTime() const { return m_nAnimTime; }
 
   // While the drop-down is open a click on an item of the list closes it and the list's
   // selection change becomes the combo's (OnListSelChanged); its owners hear neither.
@@ -101,15 +104,20 @@ class SComboBase : public SWindow, public ISDropDownOwner {
   SOUI_ATTRS_BEGIN()
     ATTR_BOOL(L"dropDown", m_bDropdown, FALSE)
     ATTR_LAYOUTSIZE(L"dropHeight", m_nDropHeight, FALSE)
+    ATTR_LAYOUTSIZE(L"dropWidth", m_nDropWidth, FALSE)
+    ATTR_LAYOUTSIZE(L"dropDwonOffsetY", m_dropOffsetY, FALSE)
     ATTR_INT(L"curSel", m_iInitSel, FALSE)
     ATTR_CUSTOM(L"btnSkin", OnAttrBtnSkin)
-    ATTR_IGNORE(L"animateTime")
+    ATTR_INT(L"animateTime", m_nAnimTime, FALSE)
     ATTR_BOOL(L"autoFitDropBtn", m_bAutoFitDropBtn, TRUE)
     ATTR_BOOL(L"canWheel", m_bCanWheel, FALSE)
   SOUI_ATTRS_END()
 
   BOOL m_bDropdown = TRUE;
   SLayoutSize m_nDropHeight{200.0f, SLayoutSize::dp};
+  SLayoutSize m_nDropWidth{-1.0f, SLayoutSize::px};
+  SLayoutSize m_dropOffsetY;
+  int m_nAnimTime = 0;
   int m_iInitSel = -1;
   SStringW m_strBtnSkin;
   ISkinObj* m_pSkinBtn = nullptr;  // borrowed from the skin pools

@@ -27,6 +27,13 @@ class SDropDownWnd : public SHostWnd, public IMessageFilter {
   explicit SDropDownWnd(ISDropDownOwner* owner);
   ~SDropDownWnd() override;
 
+  // Before Create: the window opens over timeMs, growing out of the owner's edge (downward
+  // when below it, upward otherwise) while its content stays where it ends; 0 opens at once.
+  void SetOpenAnimation(int timeMs, BOOL below) {
+    m_animTime = timeMs > 0 ? timeMs : 0;
+    m_animBelow = below;
+  }
+  BOOL IsAnimating() const { return m_animating; }
   // A popup at rc (screen coordinates) owned by the owner's host, shown without activation.
   virtual BOOL Create(LPCRECT rc, LPVOID param);
   // Closes at once; the owner's OnDestroyDropDown runs before the window goes.
@@ -52,6 +59,18 @@ class SDropDownWnd : public SHostWnd, public IMessageFilter {
   pugi::xml_document m_style;
 
  private:
+  // One step of the opening: the part of the final rectangle shown by now.
+  void StepAnimation();
+  // The root keeps the final size; above the owner its top is off the growing window.
+  void PlaceRoot(int shownHeight);
+
+  int m_animTime = 0;
+  BOOL m_animBelow = TRUE;
+  bool m_animating = false;
+  bool m_placing = false;  // the opening itself sizes the window
+  CRect m_finalRect;
+  ULONGLONG m_animStart = 0;
+
   // What the loop calls: PreTranslateMessage may close the drop-down (and delete it), so the
   // window stays alive until the override, whatever it does after closing, has returned.
   struct LoopFilter : IMessageFilter {

@@ -1,7 +1,8 @@
 #pragma once
 // Animated GIFs: the skin "gif" holds every frame of a GIF resource ("src" TYPE:NAME) with
 // its delay, and the control "gifplayer" shows its skin's frames in turn on a windowless
-// timer while it is visible. Neither is registered by default: the program registers both
+// timer while it is visible: at once ("autoStart", 1 by default) or from Start(), for
+// "repeat" rounds (-1, the default: without end), then it stays on the last frame. Neither is registered by default: the program registers both
 // with its own controls at start-up.
 
 #include <vector>
@@ -51,6 +52,10 @@ class SGifPlayer : public SWindow {
   SSkinGif* GetGifSkin() const { return m_pGifSkin; }
   BOOL PlayGifFile(const wchar_t* path);
   int GetCurFrame() const { return m_iCurFrame; }
+  // Plays from the first frame (also with "autoStart" 0); Stop keeps the frame shown.
+  void Start();
+  void Stop();
+  BOOL IsPlaying() const { return m_bPlaying; }
 
   CSize GetDesiredSize(int parentWidth, int parentHeight) override;
 
@@ -74,12 +79,19 @@ class SGifPlayer : public SWindow {
 
   SOUI_ATTRS_BEGIN()
     ATTR_CUSTOM(L"skin", OnAttrSkin)
+    ATTR_BOOL(L"autoStart", m_bAutoStart, FALSE)
+    ATTR_INT(L"repeat", m_nRepeat, FALSE)
   SOUI_ATTRS_END()
 
   static constexpr char kFrameTimer = 1;
   SStringW m_strSkin;
   SAutoRefPtr<SSkinGif> m_pGifSkin;  // from the pools, or owned when played from a file
   int m_iCurFrame = 0;
+  BOOL m_bAutoStart = TRUE;
+  int m_nRepeat = -1;
+  int m_nRounds = 0;         // rounds ended since the start
+  bool m_bStarted = false;   // Start() was called
+  bool m_bPlaying = false;   // the frame timer runs
 };
 
 }  // namespace SOUI

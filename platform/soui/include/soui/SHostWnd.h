@@ -43,10 +43,17 @@ class SHostWndAttr {
   SStringW m_wndType;
   SStringW m_trCtx;
   SStringW m_smallIcon, m_bigIcon;
+  SStringW m_name;
+  // A resizable host's resize bands along each edge (unset: 4 pixels at 100 %).
+  SLayoutSize m_margin[4];
+  bool m_hasMargin = false;
+  CRect GetResizeBands(int scale) const;
 
  private:
   SOUI_ATTRS_FUNC_BEGIN(SetAttribute)
     ATTR_STRINGW(L"title", m_title, FALSE)
+    ATTR_STRINGW_RAW(L"name", m_name, FALSE)
+    ATTR_CUSTOM(L"margin", OnAttrMargin)
     ATTR_LAYOUTSIZE(L"width", m_width, FALSE)
     ATTR_LAYOUTSIZE(L"height", m_height, FALSE)
     ATTR_CUSTOM(L"size", OnAttrSize)
@@ -65,6 +72,7 @@ class SHostWndAttr {
   SOUI_ATTRS_FUNC_END()
   HRESULT OnAttrSize(const SStringW& value, BOOL loading);
   HRESULT OnAttrMinSize(const SStringW& value, BOOL loading);
+  HRESULT OnAttrMargin(const SStringW& value, BOOL loading);
 };
 
 // The root of a host's tree; it fills the host's client area.

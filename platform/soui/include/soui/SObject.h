@@ -7,6 +7,7 @@
 #include "soui/ObjRef.h"
 #include "soui/SAttrUtil.h"
 #include "soui/SString.h"
+#include "soui/SUnreadAttributes.h"
 #include "win/codepage.h"
 #include "win/error.h"
 
@@ -43,8 +44,9 @@ class SObject : public IObjRef {
   // Applies every attribute of the node, then OnInitFinished.
   virtual BOOL InitFromXml(pugi::xml_node node);
   virtual void OnInitFinished(pugi::xml_node node) {}
-  // Returned by SetAttribute when no level knew the name.
+  // Returned by SetAttribute when no level knew the name (noted for a recorder).
   virtual HRESULT DefAttributeProc(const SStringW& name, const SStringW& value, BOOL loading) {
+    SUnreadAttributes::Note(GetObjectClass(), name, value, SUnreadAttributes::Kind::Unknown);
     return E_FAIL;
   }
 
@@ -180,7 +182,9 @@ class SObject : public IObjRef {
     hRet = (allredraw) ? S_OK : S_FALSE;                               \
   }
 
+// Known and accepted without effect here; a recorder hears of it.
 #define ATTR_IGNORE(attribname)                                        \
   else if (strAttribName.CompareNoCase(attribname) == 0) {             \
+    ::SOUI::SUnreadAttributes::NoteIgnored(this, strAttribName, strValue); \
     hRet = S_FALSE;                                                    \
   }

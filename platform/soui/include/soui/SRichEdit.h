@@ -7,6 +7,7 @@
 // "number" takes digits only, "autoSel" selects all on focus, "notifyChange" fires
 // EventRENotify (16000) with EN_CHANGE on every change. EM_EXGETSEL/EM_EXSETSEL work on
 // CHARRANGE. A right click fires the context-menu event (10001); no menu of its own follows.
+// "enableIme" 0 (or "imedisable" 1) turns the host window's input method off while focused.
 
 #include "soui/SWnd.h"
 
@@ -68,6 +69,11 @@ class SRichEdit : public SWindow {
   void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
   void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
   void OnSetFocus(SWND old);
+  void SetHostInputMethod(bool enabled);
+  HRESULT OnAttrImeDisable(const SStringW& value, BOOL) {
+    m_bEnableIme = !ParseBool(value);
+    return S_FALSE;
+  }
   void OnKillFocus(SWND focus);
   LRESULT OnExGetSel(UINT uMsg, WPARAM wParam, LPARAM lParam);
   LRESULT OnExSetSel(UINT uMsg, WPARAM wParam, LPARAM lParam);
@@ -103,7 +109,8 @@ class SRichEdit : public SWindow {
     ATTR_BOOL(L"notifyChange", m_bNotifyChange, FALSE)
     ATTR_BOOL(L"transparent", m_bTransparent, TRUE)
     ATTR_BOOL(L"password", m_bPassword, TRUE)
-    ATTR_IGNORE(L"imedisable")
+    ATTR_BOOL(L"enableIme", m_bEnableIme, FALSE)
+    ATTR_CUSTOM(L"imedisable", OnAttrImeDisable)
     ATTR_IGNORE(L"rich")
     ATTR_IGNORE(L"vscrollBar")
     ATTR_IGNORE(L"hscrollBar")
@@ -120,6 +127,7 @@ class SRichEdit : public SWindow {
   int m_nMaxBuf = 0x7FFFFFFF;
   BOOL m_bNumber = FALSE;
   BOOL m_bReadOnly = FALSE;
+  BOOL m_bEnableIme = TRUE;  // the host's input method while focused
   BOOL m_bAutoSel = FALSE;
   BOOL m_bMultiLines = FALSE;
   BOOL m_bWordWrap = FALSE;

@@ -308,6 +308,7 @@ class SWindow : public TObjRefImpl<SObject>, public ITrCtxProvider {
     ATTR_CUSTOM(L"disable", OnAttrDisable)
     ATTR_CUSTOM(L"disabled", OnAttrDisable)
     ATTR_BOOL(L"focusable", m_bFocusable, FALSE)
+    ATTR_BOOL(L"tabStop", m_bFocusable, FALSE)  // Tab reaches exactly the focusable controls
     ATTR_BOOL(L"msgTransparent", m_bMsgTransparent, FALSE)
     ATTR_BOOL(L"clipClient", m_bClipClient, TRUE)
     ATTR_BOOL(L"drawFocusRect", m_bDrawFocusRect, TRUE)

@@ -149,4 +149,117 @@ TEST_F(SComboBoxTest, KeysAndWheelStepTheSelection) {
   EXPECT_EQ(m_combo->GetCurSel(), 1);
 }
 
+// "dropWidth" is a least width, "dropDwonOffsetY" a gap away from the box on either side.
+TEST_F(SComboBoxTest, DropWidthAndOffsetShapeThePopupBelowAndAbove) {
+  auto screenRect = [this] {
+    CRect rc = m_combo->GetWindowRect();
+    POINT origin{0, 0};
+    ClientToScreen(m_host->GetHwnd(), &origin);
+    rc.OffsetRect(origin.x, origin.y);
+    return rc;
+  };
+  auto open = [this] {
+    m_combo->DropDown();
+    CRect rc;
+    if (m_combo->IsDropDownOpen()) GetWindowRect(m_combo->GetDropDownWnd()->GetHwnd(), &rc);
+    if (m_combo->IsDropDownOpen()) m_combo->GetDropDownWnd()->EndDropDown();
+    return rc;
+  };
+  struct Case {
+    const wchar_t* width;
+    const wchar_t* offset;
+    int expectedWidth;
+    int gap;
+  };
+  // The box is 140 pixels wide.
+  const Case cases[] = {{L"-1", L"0", 140, 0}, {L"95", L"2", 140, 2}, {L"200", L"2", 200, 2}, {L"180", L"5", 180, 5}};
+  const CRect box = screenRect();
+  for (const Case& c : cases) {
+    m_combo->SetAttribute(L"dropWidth", c.width);
+    m_combo->SetAttribute(L"dropDwonOffsetY", c.offset);
+    const CRect rc = open();
+    EXPECT_EQ(rc.left, box.left) << c.width;
+    EXPECT_EQ(rc.Width(), c.expectedWidth) << c.width;
+    EXPECT_EQ(rc.top, box.bottom + c.gap) << c.offset;
+  }
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(m_host->GetHwnd(), MONITOR_DEFAULTTONEAREST), &info));
+  SetWindowPos(m_host->GetHwnd(), nullptr, 0, info.rcWork.bottom - 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  Pump();
+  const CRect moved = screenRect();
+  const CRect above = open();
+  EXPECT_EQ(above.bottom, moved.top - 5);
+  EXPECT_EQ(above.Height(), 63);
+}
+
+// With "animateTime" the drop-down grows out of the box's edge and ends at its full rectangle;
+// its list is laid out at the full size from the start.
+TEST_F(SComboBoxTest, AnimatedDropDownGrowsFromTheBoxToItsFullRectangle) {
+  EXPECT_EQ(m_combo->GetAnimateTime(), 0);
+  m_combo->SetAttribute(L"animateTime", L"200");
+  m_combo->SetAttribute(L"dropDwonOffsetY", L"2");
+  EXPECT_EQ(m_combo->GetAnimateTime(), 200);
+  CRect box = m_combo->GetWindowRect();
+  POINT origin{0, 0};
+  ClientToScreen(m_host->GetHwnd(), &origin);
+  box.OffsetRect(origin.x, origin.y);
+
+  m_combo->DropDown();
+  ASSERT_TRUE(m_combo->IsDropDownOpen());
+  SDropDownWnd* dd = m_combo->GetDropDownWnd();
+  CRect rc;
+  GetWindowRect(dd->GetHwnd(), &rc);
+  EXPECT_TRUE(dd->IsAnimating());
+  EXPECT_EQ(rc.top, box.bottom + 2);
+  EXPECT_LT(rc.Height(), 63) << "not open at once";
+  const CRect listAtStart = List()->GetWindowRect();
+
+  // By the clock: generous bounds, whatever the machine's load.
+  const ULONGLONG start = GetTickCount64();
+  while (dd->IsAnimating() && GetTickCount64() - start < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_FALSE(dd->IsAnimating());
+  GetWindowRect(dd->GetHwnd(), &rc);
+  EXPECT_EQ(rc, CRect(box.left, box.bottom + 2, box.right, box.bottom + 2 + 63));
+  EXPECT_EQ(List()->GetWindowRect(), listAtStart) << "laid out at its final size from the start";
+  EXPECT_EQ(listAtStart.Height(), 63);
+  dd->EndDropDown();
+
+  // Above the box it grows upward: its bottom stays, the list's lower part shows first.
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(m_host->GetHwnd(), MONITOR_DEFAULTTONEAREST), &info));
+  SetWindowPos(m_host->GetHwnd(), nullptr, 0, info.rcWork.bottom - 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  Pump();
+  box = m_combo->GetWindowRect();
+  origin = POINT{0, 0};
+  ClientToScreen(m_host->GetHwnd(), &origin);
+  box.OffsetRect(origin.x, origin.y);
+  m_combo->DropDown();
+  ASSERT_TRUE(m_combo->IsDropDownOpen());
+  dd = m_combo->GetDropDownWnd();
+  GetWindowRect(dd->GetHwnd(), &rc);
+  EXPECT_EQ(rc.bottom, box.top - 2);
+  EXPECT_LT(rc.Height(), 63);
+  EXPECT_EQ(List()->GetWindowRect().bottom, rc.Height()) << "its lower edge on the window's";
+  const ULONGLONG again = GetTickCount64();
+  while (dd->IsAnimating() && GetTickCount64() - again < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  GetWindowRect(dd->GetHwnd(), &rc);
+  EXPECT_EQ(rc, CRect(box.left, box.top - 2 - 63, box.right, box.top - 2));
+  EXPECT_EQ(List()->GetWindowRect().top, 0);
+  dd->EndDropDown();
+
+  // Sized by someone else while it grows (a search refitting its list): it keeps that size.
+  m_combo->DropDown();
+  dd = m_combo->GetDropDownWnd();
+  ASSERT_TRUE(dd && dd->IsAnimating());
+  GetWindowRect(dd->GetHwnd(), &rc);
+  SetWindowPos(dd->GetHwnd(), nullptr, rc.left, rc.top, rc.Width(), 40, SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_FALSE(dd->IsAnimating());
+  Pump();
+  GetWindowRect(dd->GetHwnd(), &rc);
+  EXPECT_EQ(rc.Height(), 40);
+  dd->EndDropDown();
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ControlFixture.h"
 
 namespace {
@@ -69,6 +71,33 @@ TEST_F(SGifPlayerTest, OnlyAGifSkinIsTaken) {
   ASSERT_TRUE(g);
   EXPECT_NE(g->SetAttribute(L"skin", L"skin_btn4"), S_OK);
   EXPECT_EQ(g->GetGifSkin(), nullptr);
+}
+
+// "autoStart" 0 waits for Start(); "repeat" N ends on the last frame of the N-th round.
+TEST_F(SGifPlayerTest, AutoStartAndRepeatDecideWhenItPlays) {
+  Build(R"(<root><gifplayer name="once" pos="0,0,8,8" repeat="1"/>)"
+        R"(<gifplayer name="wait" pos="0,8,8,16" autoStart="0"/></root>)");
+  auto* once = Find<SGifPlayer>(L"once");
+  auto* wait = Find<SGifPlayer>(L"wait");
+  ASSERT_TRUE(once && wait);
+  SAutoRefPtr<SSkinGif> skin = Spin();
+  once->SetGifSkin(skin);
+  wait->SetGifSkin(skin);
+  EXPECT_TRUE(once->IsPlaying());
+  EXPECT_FALSE(wait->IsPlaying());
+  std::vector<int> frames;
+  for (int i = 0; i < 4; ++i) {
+    once->SSendMessage(WM_TIMER2, 1);
+    wait->SSendMessage(WM_TIMER2, 1);
+    frames.push_back(once->GetCurFrame());
+  }
+  EXPECT_EQ(frames, (std::vector<int>{1, 2, 2, 2}));
+  EXPECT_FALSE(once->IsPlaying());
+  EXPECT_EQ(wait->GetCurFrame(), 0);
+  wait->Start();
+  EXPECT_TRUE(wait->IsPlaying());
+  wait->SSendMessage(WM_TIMER2, 1);
+  EXPECT_EQ(wait->GetCurFrame(), 1);
 }
 
 }  // namespace

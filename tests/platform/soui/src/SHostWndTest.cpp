@@ -307,6 +307,56 @@ TEST_F(HostTest, NonClientHitTestsGiveResizeBandsAndAskTheControl) {
   SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
   EXPECT_EQ(info.ptMinTrackSize.x, 150);
   EXPECT_EQ(info.ptMinTrackSize.y, 80);
+  // "margin" sets the bands' widths, edge by edge.
+  EXPECT_EQ(hit(8, 50), HTCLIENT);
+  pugi::xml_document wide;
+  wide.append_child("SOUI").append_attribute("margin") = "10,2,10,6";
+  m_host->GetHostAttr().Init(wide.child("SOUI"));
+  EXPECT_EQ(hit(8, 50), HTLEFT);
+  EXPECT_EQ(hit(12, 50), HTCLIENT);
+  EXPECT_EQ(hit(100, 3), HTCLIENT);
+  EXPECT_EQ(hit(100, 95), HTBOTTOM);
+  EXPECT_EQ(hit(191, 50), HTRIGHT);
+}
+
+// An edit with "enableIme" 0 turns its host's input method off while it has the focus.
+TEST_F(HostTest, EditWithoutInputMethodSwitchesItOffWhileFocused) {
+  Create();
+  SWindow* plain = m_host->GetRoot()->CreateChildren(L"<edit pos=\"0,0,40,20\"/>");
+  SWindow* number = m_host->GetRoot()->CreateChildren(L"<edit pos=\"0,30,40,50\" number=\"1\" enableIme=\"0\"/>");
+  ASSERT_TRUE(plain && number);
+  QWidget* widget = WinGetWidget(m_host->GetHwnd());
+  ASSERT_TRUE(widget);
+  plain->SetFocus();
+  EXPECT_TRUE(widget->testAttribute(Qt::WA_InputMethodEnabled));
+  number->SetFocus();
+  EXPECT_FALSE(widget->testAttribute(Qt::WA_InputMethodEnabled));
+  plain->SetFocus();
+  EXPECT_TRUE(widget->testAttribute(Qt::WA_InputMethodEnabled));
+}
+
+// A button's "accel" presses it from anywhere in its host, unless it is hidden or disabled;
+// a destroyed button leaves no key behind.
+TEST_F(HostTest, ButtonAcceleratorFiresItsCommandWhileItCanBePressed) {
+  Create();
+  SWindow* button = m_host->GetRoot()->CreateChildren(L"<imgbtn name=\"close\" pos=\"0,0,10,10\" accel=\"esc\"/>");
+  ASSERT_TRUE(button);
+  int commands = 0;
+  StdFunctionSlot onCommand([&](EventArgs*) { ++commands; return TRUE; }, &commands);
+  button->SubscribeEvent(EVT_CMD, onCommand);
+  HWND hwnd = m_host->GetHwnd();
+  SendMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(commands, 1);
+  button->SetVisible(FALSE);
+  SendMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+  button->SetVisible(TRUE);
+  button->EnableWindow(FALSE);
+  SendMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(commands, 1);
+  button->EnableWindow(TRUE);
+  m_host->GetRoot()->DestroyChild(button);
+  SendMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(commands, 1);
 }
 
 TEST_F(HostTest, TheCaretRectangleIsAnsweredToTheInputMethod) {
