@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 #include <unistd.h>
@@ -75,11 +76,19 @@ bool HasState(xcb_window_t w, const char* state) {
 
 xcb_window_t XidOf(HWND h) { return static_cast<xcb_window_t>(WinGetWidget(h)->winId()); }
 
+
 // Position of a window in the manager's stacking list (bottom first); -1 when absent.
 int StackIndex(xcb_window_t w) {
   const auto list = Property32(Root(), "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
   auto it = std::find(list.begin(), list.end(), w);
   return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+// Managed by the window manager and mapped as far as Qt knows (Qt sends state requests only
+// for a window it has seen mapped).
+bool Settled(HWND h) {
+  QWidget* w = WinGetWidget(h);
+  return StackIndex(XidOf(h)) >= 0 && w->windowHandle() && w->windowHandle()->isExposed();
 }
 
 void AskManagerToActivate(xcb_window_t w) {
@@ -249,7 +258,7 @@ TEST_F(ManagedDesktop, ModalDialogStaysAboveItsDisabledOwnerAndTakesTheActivatio
   ShowWindow(dialog, SW_SHOWNORMAL);
   EnableWindow(owner, FALSE);
   const xcb_window_t ox = XidOf(owner), dx = XidOf(dialog);
-  ASSERT_TRUE(WaitFor([&] { return StackIndex(ox) >= 0 && StackIndex(dx) >= 0; }))
+  ASSERT_TRUE(WaitFor([&] { return Settled(owner) && Settled(dialog); }))
       << ::testing::PrintToString(Property32(Root(), "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW));
   EXPECT_EQ(Property32(dx, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW), std::vector<uint32_t>{ox});
   // The manager raises the owner (a click on it): the dialog stays above and gets the focus.
@@ -274,7 +283,7 @@ TEST_F(ManagedDesktop, MinimiseMaximiseAndRestoreGoThroughTheManager) {
                       300);
   ShowWindow(h, SW_SHOWNORMAL);
   const xcb_window_t x = XidOf(h);
-  ASSERT_TRUE(WaitFor([&] { return StackIndex(x) >= 0; }));
+  ASSERT_TRUE(WaitFor([&] { return Settled(h); }));
   const RECT before = WindowRect(h);
 
   SendMessageW(h, WM_SYSCOMMAND, SC_MINIMIZE, 0);
