@@ -71,6 +71,13 @@ TEST_F(SComboBoxExTest, DropHeightFitsTheItemsUpToTheCap) {
   }
 }
 
+TEST_F(SComboBoxExTest, ADialogComingUpClosesTheDropDown) {
+  Open();
+  ASSERT_TRUE(m_combo->IsDropDownOpen());
+  ::SendMessageW(m_combo->GetDropDownWnd()->GetHwnd(), WM_CANCELMODE, 0, 0);
+  EXPECT_FALSE(m_combo->IsDropDownOpen());
+}
+
 TEST_F(SComboBoxExTest, DropWidthKeepsItsMinimumAndAddsTheListMargins) {
   const CRect combo = ScreenRect(m_combo);
   ASSERT_EQ(combo.Width(), 89);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <thread>
 
+#include "TestWindow.h"
 #include "support/QtApp.h"
 #include "support/TempDir.h"
 #include "win/windows.h"
@@ -168,6 +169,32 @@ TEST_F(DialogsTest, WithoutAGivenFolderTheDialogOpensInPicturesThenInTheLastFold
   EXPECT_EQ(openedIn([](QFileDialog*) {}), dir_.File("other"));
   if (oldConfig.isNull()) qunsetenv("XDG_CONFIG_HOME");
   else qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+TEST_F(DialogsTest, ADialogComingUpCancelsModesOfTheShownWindows) {
+  // As on Windows: a drop-down (or menu) hears WM_CANCELMODE and closes before the dialog shows.
+  int shownHeard = 0, hiddenHeard = 0;
+  HWND shown = wintest::MakeWindow([&](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (msg == WM_CANCELMODE) ++shownHeard;
+    return std::nullopt;
+  }, nullptr, WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"drop-down");
+  HWND hidden = wintest::MakeWindow([&](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (msg == WM_CANCELMODE) ++hiddenHeard;
+    return std::nullopt;
+  }, nullptr, WS_POPUP, 0, L"hidden");
+  ShowWindow(shown, SW_SHOWNA);
+  int heardBeforeShown = -1;
+  IFileOpenDialog* dlg = NewDialog(FOS_FILEMUSTEXIST, dir_.WPath());
+  WhenModalShows([&](QWidget* w) {
+    heardBeforeShown = shownHeard;
+    static_cast<QDialog*>(w)->reject();
+  });
+  dlg->Show(nullptr);
+  dlg->Release();
+  EXPECT_EQ(heardBeforeShown, 1);
+  EXPECT_EQ(hiddenHeard, 0);
+  DestroyWindow(shown);
+  DestroyWindow(hidden);
 }
 
 TEST_F(DialogsTest, ChoosersSpeakTheProgramsLanguage) {
