@@ -10,7 +10,7 @@ function(qpx_test)
     file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   endif()
   if(NOT T_SOURCES)
-    return()  # the folder has no tests yet
+    message(FATAL_ERROR "qpx_test(${T_NAME}): no test sources")
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} qpx-test-support GTest::gmock GTest::gtest)

@@ -18,8 +18,8 @@ ImgParam::ImgParam()
 
 SOUI::SStringW ImgParam::GetOutputDir(bool plain) const {
   if (!productSubfolder || plain) return outputDir;
-  if (!outputDir.IsEmpty() && outputDir[outputDir.GetLength() - 1] == L'/') return outputDir + kProductFolderName;
-  return outputDir + L"/" + kProductFolderName;
+  if (!outputDir.IsEmpty() && outputDir[outputDir.GetLength() - 1] == L'/') return outputDir + kProductDisplayName;
+  return outputDir + L"/" + kProductDisplayName;
 }
 
 int32_t ImgParam::EffectiveQuality() const { return std::clamp(quality, 1, 100); }

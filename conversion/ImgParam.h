@@ -3,12 +3,11 @@
 // many workers convert. A plain value: copies are member by member, texts shared by
 // reference count, so a queued task keeps the values it was given.
 
+#include "foundation/ProductName.h"
 #include "soui/SString.h"
 
 #include <cstdint>
 
-// The product display name, also the optional sub-folder below the output folder.
-inline constexpr const wchar_t* kProductFolderName = L"Qorvapix";
 
 // Where outputs go; stored as the number in the settings file ("outtype").
 enum OutputMode : int32_t {

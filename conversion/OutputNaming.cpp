@@ -98,7 +98,7 @@ SStringW ComposeOutputPath(const ImgParam& param, const SStringW& sourcePath) {
     folder = param.GetOutputDir(false) + L"/";
   } else {
     folder = sourcePath.Left(sourcePath.ReverseFind(L'/'));
-    folder += param.productSubfolder ? SStringW(L"/") + kProductFolderName + L"/" : SStringW(L"/");
+    folder += param.productSubfolder ? SStringW(L"/") + kProductDisplayName + L"/" : SStringW(L"/");
   }
   return folder + PathGetBaseName(sourcePath) + L"." + AsciiLower(ext);
 }

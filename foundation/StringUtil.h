@@ -24,6 +24,8 @@ std::wstring TrimChars(const std::wstring& text, const std::wstring& set);
 // Space, tab, carriage return and line feed are trimmed one after another, each pass seeing
 // only the ends the passes before it left.
 std::wstring TrimSpaces(const std::wstring& text);
+// The text, or empty for null (the companion libraries answer null for "none").
+inline std::wstring CopyText(const wchar_t* text) { return text ? std::wstring(text) : std::wstring(); }
 std::string TrimCharsNarrow(const std::string& text, const std::string& set);
 std::string TrimSpacesNarrow(const std::string& text);
 

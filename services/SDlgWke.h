@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "foundation/ProductName.h"
 #include "services/SWkeWebkit.h"
 #include "uiext/SDlgBase.h"
 
@@ -21,7 +22,7 @@ const std::map<int, SOUI::CSize>& WebDialogSizeMap();
 class SDlgWke : public SOUI::SDlgBase {
  public:
   static constexpr const wchar_t* kLayout = L"LAYOUTGLOBAL:XML_WKEDLG";
-  static constexpr const wchar_t* kDefaultTitle = L"Qorvapix";
+  static constexpr const wchar_t* kDefaultTitle = kProductDisplayName;
 
   SDlgWke();
   ~SDlgWke() override;

@@ -1,8 +1,10 @@
 #include "services/ServicesModule.h"
 
+#include "foundation/Charset.h"
 #include "foundation/PathUtil.h"
 #include "foundation/StringUtil.h"
 #include "foundation/SystemFolders.h"
+#include "services/CqJsonCpp.h"
 #include "services/ProductVersion.h"
 #include "uiext/ThemeStyle.h"
 #include "win/module.h"
@@ -20,30 +22,11 @@ std::wstring ReadSetting(const std::wstring& iniPath, const wchar_t* key,
   return buffer.data();
 }
 
-// A JSON string literal: quote, backslash and control characters escaped, the rest as is.
+// A JSON string literal, written by the JSON writer every other JSON text of the services goes
+// through: quote, backslash and control characters escaped, the rest as is.
 std::wstring JsonQuoted(const std::wstring& text) {
-  std::wstring out = L"\"";
-  for (wchar_t c : text) {
-    switch (c) {
-      case L'"': out += L"\\\""; break;
-      case L'\\': out += L"\\\\"; break;
-      case L'\n': out += L"\\n"; break;
-      case L'\r': out += L"\\r"; break;
-      case L'\t': out += L"\\t"; break;
-      case L'\b': out += L"\\b"; break;
-      case L'\f': out += L"\\f"; break;
-      default:
-        if (c < 0x20) {
-          out += FormatWStr(L"\\u%04x", static_cast<unsigned>(c));
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + L"\"";
+  return Utf8ToUtf16(WriteCompactJsonUtf8(Json::Value(Utf16ToUtf8(text))));
 }
-
-std::wstring Copy(const wchar_t* text) { return text ? std::wstring(text) : std::wstring(); }
 
 }  // namespace
 
@@ -167,26 +150,26 @@ std::wstring ServicesModule::FeedbackParamJson(const std::wstring& userId,
 std::wstring ServicesModule::AboutPageUrl() {
   const std::wstring theme = SOUI::GetUiThemeName().ToStdString();
   IUserInfo* user = User();
-  const std::wstring userId = user ? Copy(user->GetUserId()) : std::wstring();
+  const std::wstring userId = user ? CopyText(user->GetUserId()) : std::wstring();
   const std::wstring params = AboutParamJson(userId, theme);
   IPageService* pages = Pages();
   if (!pages) return std::wstring();
   const std::wstring base = Settings().pageServiceUrl;
-  return Copy(pages->BuildPageUrl(params.c_str(), kAboutPath, base.c_str()));
+  return CopyText(pages->BuildPageUrl(params.c_str(), kAboutPath, base.c_str()));
 }
 
 std::wstring ServicesModule::FeedbackPageUrl() {
   const std::wstring theme = SOUI::GetUiThemeName().ToStdString();
   IUserInfo* user = User();
-  const std::wstring userId = user ? Copy(user->GetUserId()) : std::wstring();
+  const std::wstring userId = user ? CopyText(user->GetUserId()) : std::wstring();
   IEventSink* events = Events();
-  std::wstring session = events ? Copy(events->GetSessionId()) : std::wstring();
+  std::wstring session = events ? CopyText(events->GetSessionId()) : std::wstring();
   if (session.empty()) session = L"isNothing";
   const std::wstring params = FeedbackParamJson(userId, theme, session);
   IPageService* pages = Pages();
   if (!pages) return std::wstring();
   const ServicesSettings& settings = Settings();
-  return Copy(pages->BuildSignedPageUrl(params.c_str(), kFeedbackPath,
+  return CopyText(pages->BuildSignedPageUrl(params.c_str(), kFeedbackPath,
                                         settings.feedbackServiceUrl.c_str(),
                                         settings.feedbackAppKey.c_str()));
 }

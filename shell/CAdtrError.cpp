@@ -5,6 +5,7 @@
 #include "soui/SEvents.h"
 #include "soui/SRichEdit.h"
 #include "soui/SSkin.h"
+#include "uiext/Translated.h"
 
 using namespace SOUI;
 
@@ -14,23 +15,13 @@ constexpr COLORREF kHeadingText = RGBA(0x43, 0x44, 0x60, 0xFF);
 constexpr COLORREF kFileText = RGBA(0x99, 0xA6, 0xB6, 0xFF);
 constexpr COLORREF kFileHoverText = RGBA(0x7A, 0x85, 0x92, 0xFF);
 
-SStringW Translate(const wchar_t* text) {
-  SStringW out(text);
-  SApplication* app = SApplication::getSingletonPtr();
-  if (app && app->GetTranslator()) {
-    SStringW translated;
-    if (app->GetTranslator()->tr(out, SStringW(L"text"), translated) && !translated.IsEmpty()) out = translated;
-  }
-  return out;
-}
-
 }  // namespace
 
 CAdtrError::CAdtrError() {
   static const wchar_t* const kTexts[] = {L"不兼容该文件格式", L"已存在文件", L"解析失败",
                                           L"导入文件宽或高大于7000像素", L"导入的SVG格式不能超过90M",
                                           L"文件转换错误"};
-  for (int32_t code = 0; code < 6; ++code) m_codeTexts[code] = Translate(kTexts[code]);
+  for (int32_t code = 0; code < 6; ++code) m_codeTexts[code] = Translated(kTexts[code]);
   m_counts.assign(m_codeTexts.size(), 0);
 }
 

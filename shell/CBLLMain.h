@@ -2,7 +2,7 @@
 // The business controller: one process-wide object that ties the windows to the conversion
 // core. Owns the image-list controller, the settings file and the working settings, the
 // tally, the page manager and the image tooltip; builds the main window and runs the loop;
-// carries the run state. UI thread only.
+// carries the run state; holds the shell's replaceable pieces (System()). UI thread only.
 
 #include <cstdint>
 #include <memory>

@@ -10,6 +10,7 @@
 #include "conversion/ImgFormat.h"
 #include "conversion/ImgParam.h"
 #include "foundation/Charset.h"
+#include "foundation/app/AppUtil.h"
 #include "shell/CBLLMain.h"
 #include "shell/CDropTarget.h"
 #include "shell/CIAdapterList.h"
@@ -29,6 +30,7 @@
 #include "uiext/SCtrlEditEx.h"
 #include "uiext/SCtrlPart.h"
 #include "uiext/SMCListViewEx.h"
+#include "uiext/Translated.h"
 #include "win/module.h"
 
 using namespace SOUI;
@@ -55,16 +57,6 @@ class Muted {
   SWindow* m_w;
 };
 
-SStringW Translated(const wchar_t* text) {
-  SStringW out(text);
-  if (SApplication* app = SApplication::getSingletonPtr())
-    if (ITranslatorMgr* tr = app->GetTranslator()) {
-      SStringW t;
-      if (tr->tr(SStringW(text), L"text", t) && !t.IsEmpty()) out = t;
-    }
-  return out;
-}
-
 void ShowStepper(SSliderBar* slider, SCtrlEditEx* edit, SWindow* up, SWindow* down, const StepperState& s) {
   if (slider) {
     Muted m(slider);
@@ -76,14 +68,6 @@ void ShowStepper(SSliderBar* slider, SCtrlEditEx* edit, SWindow* up, SWindow* do
   }
   if (up) up->EnableWindow(s.upEnabled, TRUE);
   if (down) down->EnableWindow(s.downEnabled, TRUE);
-}
-
-std::string ProgramFolderUtf8() {
-  wchar_t path[4096] = {};
-  const DWORD n = ::GetModuleFileNameW(nullptr, path, 4096);
-  std::wstring p(path, n);
-  const size_t slash = p.find_last_of(L'/');
-  return Utf16ToUtf8(slash == std::wstring::npos ? p : p.substr(0, slash));
 }
 
 }  // namespace
@@ -196,7 +180,7 @@ void CImgConvertUI::RefreshProgress() {
 
 CImgConvertMsg::CImgConvertMsg(SMsgMain* main, SCtrlPart* part) : CImgConvertUI(main, part) {
   const std::string work = Utf16ToUtf8(ModuleImageFolder());
-  const std::string program = ProgramFolderUtf8();
+  const std::string program = Utf16ToUtf8(GetExeFolder());
   const std::string log = work + "/Errorlog.txt";
   StartEngine(program, work, log);  // a failing engine shows as failed rows
   CBLLMain::Instance()->CleanEngineTemp();

@@ -15,6 +15,7 @@
 #include "soui/SLayoutSize.h"
 #include "soui/SResProvider.h"
 #include "uiext/ToolTipFactory.h"
+#include "foundation/PathUtil.h"
 #include "foundation/WindowHelpers.h"
 
 using namespace SOUI;
@@ -33,14 +34,8 @@ CSrvProduct* const g_srvProduct = &g_srvProductObject;
 // expect. (The window layer looks bare names up in the program folder only, so a library
 // planted in the folder the program was started from is never loaded.)
 void EnterProgramFolder() {
-  wchar_t path[MAX_PATH] = {};
-  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return;
-  std::wstring folder(path, n);
-  const size_t slash = folder.rfind(L'/');
-  if (slash == std::wstring::npos) return;
-  folder.resize(slash + 1);
-  SetCurrentDirectoryW(folder.c_str());
+  std::wstring folder;
+  if (GetModuleDir(folder)) SetCurrentDirectoryW(folder.c_str());
 }
 
 }  // namespace

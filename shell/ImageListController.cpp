@@ -308,6 +308,15 @@ void ImageListController::ShowErrorFiles() {
 }
 
 bool ImageListController::ChooseOutputFolder() {
+  std::wstring chosen;
+  if (!CBLLMain::System().RunOutputFolderPicker(*this, chosen)) return false;
+  const std::wstring path = DropTrailingSlash(chosen);
+  if (path.empty() || !m_param) return false;
+  m_param->SetOutputDir(SStringW(path));
+  return true;
+}
+
+bool ImageListController::ShowOutputFolderPicker(std::wstring& chosen) {
   IFileOpenDialog* dialog = NewOpenDialog(FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
   if (!dialog) return false;
   if (m_param) {
@@ -315,20 +324,17 @@ bool ImageListController::ChooseOutputFolder() {
     const std::wstring current = m_param->GetOutputDir(false).ToStdString();
     if (IsFolder(current)) StartIn(dialog, PathGetDir(SStringW(DropTrailingSlash(current))));
   }
-  bool chosen = false;
+  bool confirmed = false;
   if (SUCCEEDED(dialog->Show(m_listWindow))) {
     IShellItem* item = nullptr;
     if (SUCCEEDED(dialog->GetResult(&item)) && item) {
-      const std::wstring path = DropTrailingSlash(DisplayName(item));
+      chosen = DisplayName(item);
       item->Release();
-      if (!path.empty() && m_param) {
-        m_param->SetOutputDir(SStringW(path));
-        chosen = true;
-      }
+      confirmed = true;
     }
   }
   dialog->Release();
-  return chosen;
+  return confirmed;
 }
 
 bool ImageListController::CancelItem(const std::wstring& path) {

@@ -109,6 +109,8 @@ class ImageListController {
   };
   // The real file dialog over the list window, starting in the last input folder.
   bool ShowPicker(bool folders, std::vector<std::wstring>& chosen);
+  // The real folder dialog over the list window, starting beside the current output folder.
+  bool ShowOutputFolderPicker(std::wstring& chosen);
 
  private:
   void ScanLevel(const std::string& folder, const std::wstring& wideFolder, unsigned long device, int depth,

@@ -12,6 +12,7 @@
 
 #include "conversion/OutputNaming.h"
 #include "foundation/FolderTree.h"
+#include "foundation/ProductName.h"
 #include "foundation/Charset.h"
 #include "foundation/SystemFolders.h"
 #include "shell/DataFolders.h"
@@ -23,8 +24,6 @@ using SOUI::SStringW;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const wchar_t* kProductFolder = L"Qorvapix";
 
 bool EndsWithSlash(const SStringW& s) {
   return !s.IsEmpty() && s.c_str()[s.GetLength() - 1] == L'/';
@@ -38,7 +37,7 @@ std::string Narrow(const SStringW& path) {
 SStringW TargetOf(SStringW folder, bool productSubfolder) {
   if (productSubfolder) {
     if (!EndsWithSlash(folder)) folder += L"/";
-    folder += kProductFolder;
+    folder += kProductDisplayName;
   }
   if (folder.GetLength() > 1 && EndsWithSlash(folder)) folder = folder.Left(folder.GetLength() - 1);
   return folder;
@@ -90,7 +89,7 @@ Offer OfferRecommendation(const SStringW& target, const Verdict& v, bool warnLow
   SStringW tail = L"，推荐导出至" + *recommended;
   if (productSubfolder) {
     if (!EndsWithSlash(tail)) tail += L"/";
-    tail += kProductFolder;
+    tail += kProductDisplayName;
   }
   FolderCheckDialog dialog;
   if (!v.writable) {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include "foundation/StringUtil.h"
+#include "services/CheckForUpdate.h"
 #include "services/ProductVersion.h"
 #include "services/SWkeWebkit.h"
 #include "services/WkeLibrary.h"
@@ -15,24 +17,13 @@
 #include "shell/ShellMessages.h"
 #include "soui/SApplication.h"
 #include "uiext/ThemeStyle.h"
+#include "uiext/Translated.h"
 
 using namespace SOUI;
 
 namespace {
 
 constexpr const wchar_t* kAdPagePath = L"Index/Ad/newClientAd?";
-
-std::wstring Copy(const wchar_t* text) { return text ? std::wstring(text) : std::wstring(); }
-
-SStringW Translated(const SStringW& text) {
-  SStringW out = text;
-  if (SApplication* app = SApplication::getSingletonPtr())
-    if (ITranslatorMgr* translator = app->GetTranslator()) {
-      SStringW translated;
-      if (translator->tr(text, SStringW(L"text"), translated) && !translated.IsEmpty()) out = translated;
-    }
-  return out;
-}
 
 }  // namespace
 
@@ -66,7 +57,7 @@ class SPartBottom::AdView : public IAdScriptView {
     if (!self || !self->m_handler) return wke.jsUndefined();
     std::vector<std::wstring> arguments;
     const int count = std::min(wke.jsArgCount(es), self->m_argCount);
-    for (int i = 0; i < count; ++i) arguments.push_back(Copy(wke.jsToTempStringW(es, wke.jsArg(es, i))));
+    for (int i = 0; i < count; ++i) arguments.push_back(CopyText(wke.jsToTempStringW(es, wke.jsArg(es, i))));
     self->m_handler(arguments);
     return wke.jsUndefined();
   }
@@ -82,8 +73,8 @@ SPartBottom::Skins SPartBottom::SkinsForTheme(const std::wstring& theme) {
   return {L"gs_btn_web", L"gs_btn_customer", L"gs_btn_update"};
 }
 
-bool SPartBottom::ShowsUpdateButton(const std::wstring& serverVersion) {
-  return std::wcscmp(serverVersion.c_str(), kProductVersionCompact) > 0;
+bool SPartBottom::ShowsUpdateButton(const std::wstring& serverVersion, const std::wstring& local) {
+  return IsNewerVersion(serverVersion, local);
 }
 
 SPartBottom::SPartBottom(SMsgMain* main, SCtrlPart* part)
@@ -112,7 +103,7 @@ void SPartBottom::OnInitDialog() {
   if (m_version) m_version->SetWindowText((Translated(L"版本号：v") + kProductVersion).c_str());
   if (m_update) {
     IServerConfig* config = ServicesModule::Instance().Config();
-    const std::wstring server = config ? Copy(config->GetServerVersion()) : std::wstring();
+    const std::wstring server = config ? CopyText(config->GetServerVersion()) : std::wstring();
     m_update->SetVisible(m_updateByVersion && ShowsUpdateButton(server) ? TRUE : FALSE, TRUE);
   }
   m_initialised = true;
@@ -129,7 +120,7 @@ void SPartBottom::SetUpAdView() {
   if (config && pages && config->IsAdEnabled()) {
     const std::wstring params =
         L"{\"theme\":\"" + GetUiThemeName().ToStdString() + L"\",\"dev\":\"soui\"}";
-    const std::wstring address = Copy(pages->BuildPageUrl(params.c_str(), kAdPagePath, adService.c_str()));
+    const std::wstring address = CopyText(pages->BuildPageUrl(params.c_str(), kAdPagePath, adService.c_str()));
     m_adView->SetServiceOrigins({adService});
     if (IsWebAddress(address)) m_adView->SetAttribute(SStringW(L"url"), SStringW(address.c_str()), FALSE);
   } else {
@@ -196,6 +187,6 @@ SPartBottomOvs::SPartBottomOvs(SMsgMain* main, SCtrlPart* part) : SPartBottom(ma
 bool SPartBottomOvs::OnCustomerClick() {
   ServicesModule& services = ServicesModule::Instance();
   IServerConfig* config = services.Config();
-  const std::wstring address = config ? Copy(config->GetValue(L"kfurl")) : std::wstring();
+  const std::wstring address = config ? CopyText(config->GetValue(L"kfurl")) : std::wstring();
   return OpenUrlOrDefault(MainHwnd(), address, services.Settings().customerChatUrl);
 }

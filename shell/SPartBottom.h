@@ -11,6 +11,7 @@
 #include <string>
 
 #include "services/CBLLAdvertiseUI.h"
+#include "services/ProductVersion.h"
 #include "uiext/SCtrlPart.h"
 
 class SMsgMain;
@@ -25,8 +26,9 @@ class SPartBottom : public SOUI::ISCtrlPartHandler, public IBLLAdvertiseUI {
   };
   // "dark" and "panda" (exactly) take the black set.
   static Skins SkinsForTheme(const std::wstring& theme);
-  // The server's version is newer when it compares greater as text than this program's.
-  static bool ShowsUpdateButton(const std::wstring& serverVersion);
+  // The server's version is newer than this program's (local), compared as the update check
+  // compares them: numerically, part by part.
+  static bool ShowsUpdateButton(const std::wstring& serverVersion, const std::wstring& local = kProductVersionCompact);
 
   SPartBottom(SMsgMain* main, SOUI::SCtrlPart* part);
   ~SPartBottom() override;

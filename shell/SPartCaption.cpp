@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/StringUtil.h"
 #include "foundation/app/AppUtil.h"
 #include "services/CBLLDumpCatchUpload.h"
 #include "services/ProductVersion.h"
@@ -19,12 +20,6 @@
 #include "uiext/MgrModalDlg.h"
 
 using namespace SOUI;
-
-namespace {
-
-std::wstring Copy(const wchar_t* text) { return text ? std::wstring(text) : std::wstring(); }
-
-}  // namespace
 
 SPartCaption::SPartCaption(SMsgMain* main, SCtrlPart* part) : ISCtrlPartHandler(main, part), m_main(main) {}
 
@@ -60,7 +55,7 @@ void SPartCaption::OnInitDialog() {
     root->SetWebManagementUrl(services.Settings().webManagementUrl.c_str(), 0);
   }
   if (IServerConfig* config = services.Config()) {
-    if (Copy(config->GetReportSwitch()) == L"1")
+    if (CopyText(config->GetReportSwitch()) == L"1")
       if (IEventSink* events = services.Events()) {
         events->SetProductId(services.Settings().productId.c_str());
         events->SetRequestKey(services.Settings().requestKey.c_str());
@@ -123,7 +118,7 @@ void SPartCaption::OnCommand(WORD notifyCode, WORD id, LPARAM) {
     case kMenuHelp: {
       ServicesModule& services = ServicesModule::Instance();
       IServerConfig* config = services.Config();
-      const std::wstring fromServer = config ? Copy(config->GetValue(L"jcurl")) : std::wstring();
+      const std::wstring fromServer = config ? CopyText(config->GetValue(L"jcurl")) : std::wstring();
       OpenUrlOrDefault(nullptr, HelpAddress(fromServer, services.Settings().productSiteUrl), std::wstring());
       break;
     }

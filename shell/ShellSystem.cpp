@@ -18,20 +18,11 @@
 #include "uiext/ControlFactories.h"
 #include "uiext/MgrModalDlg.h"
 #include "uiext/SDlgTipChina.h"
+#include "uiext/Translated.h"
 
 using namespace SOUI;
 
 namespace {
-
-SStringW Translated(const wchar_t* text) {
-  SStringW out(text);
-  if (SApplication* app = SApplication::getSingletonPtr())
-    if (ITranslatorMgr* translator = app->GetTranslator()) {
-      SStringW translated;
-      if (translator->tr(SStringW(text), SStringW(L"text"), translated) && !translated.IsEmpty()) out = translated;
-    }
-  return out;
-}
 
 class BridgeAnalysis : public ImageListController::Analysis {
  public:
@@ -63,6 +54,10 @@ std::unique_ptr<IImgPart> ShellSystem::MakeConvertPage(SMsgMain* main, SCtrlPart
 
 bool ShellSystem::RunPicker(ImageListController& list, bool folders, std::vector<std::wstring>& chosen) {
   return list.ShowPicker(folders, chosen);
+}
+
+bool ShellSystem::RunOutputFolderPicker(ImageListController& list, std::wstring& chosen) {
+  return list.ShowOutputFolderPicker(chosen);
 }
 
 std::unique_ptr<ImageListController::Analysis> ShellSystem::MakeAnalysis(const std::vector<SStringW>& paths) {
@@ -104,11 +99,7 @@ IFolderCheckSystem& ShellSystem::FolderCheck() { return RealFolderCheckSystem();
 
 void ShellSystem::OpenFolder(HWND owner, const std::wstring& folder) { OpenFolderInExplorer(owner, SStringW(folder)); }
 
-void ShellSystem::ShowInFolder(HWND owner, const std::wstring& file) {
-  SStringW params;
-  params.Format(L"/select,\"%s\"", file.c_str());
-  ShellExecuteW(owner, L"open", L"explorer.exe", params.c_str(), nullptr, SW_SHOWNORMAL);
-}
+void ShellSystem::ShowInFolder(HWND owner, const std::wstring& file) { SelectInExplorer(owner, SStringW(file)); }
 
 bool ShellSystem::OpenAddress(HWND parent, const std::wstring& address) {
   HINSTANCE result = ::ShellExecuteW(parent, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);

@@ -36,6 +36,8 @@ class IShellSystem {
 
   // The file and folder pickers of the list; chosen paths are appended. False when cancelled.
   virtual bool RunPicker(ImageListController& list, bool folders, std::vector<std::wstring>& chosen) = 0;
+  // The picker of the output folder; false when cancelled.
+  virtual bool RunOutputFolderPicker(ImageListController& list, std::wstring& chosen) = 0;
   // The analysis of a list of paths and its progress dialog.
   virtual std::unique_ptr<ImageListController::Analysis> MakeAnalysis(const std::vector<SOUI::SStringW>& paths) = 0;
   virtual void RunAnalysisDialog(SDlgAnalyProgress& dialog) = 0;
@@ -71,6 +73,7 @@ class ShellSystem : public IShellSystem {
   int RunMainWindow(SOUI::SApplication& app) override;
   std::unique_ptr<IImgPart> MakeConvertPage(SMsgMain* main, SOUI::SCtrlPart* part) override;
   bool RunPicker(ImageListController& list, bool folders, std::vector<std::wstring>& chosen) override;
+  bool RunOutputFolderPicker(ImageListController& list, std::wstring& chosen) override;
   std::unique_ptr<ImageListController::Analysis> MakeAnalysis(const std::vector<SOUI::SStringW>& paths) override;
   void RunAnalysisDialog(SDlgAnalyProgress& dialog) override;
   void RunErrorDialog(SDlgErrorFile& dialog, HWND owner) override;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "foundation/PathUtil.h"
 
 SplashPipe& SplashPipe::Instance() {
   static SplashPipe pipe(L"\\\\.\\pipe\\QorvapixCvt", SplashProgramPath());
@@ -60,9 +61,8 @@ void SplashPipe::Stop() {
 }
 
 std::wstring SplashProgramPath() {
-  wchar_t self[4096] {};
-  const DWORD length = ::GetModuleFileNameW(nullptr, self, 4096);
-  std::wstring path(self, length);
-  path = path.substr(0, path.rfind(L'/') + 1) + L"QorvapixCvtSplash";
+  std::wstring path;
+  if (!GetModuleDir(path)) return std::wstring();
+  path += L"QorvapixCvtSplash";
   return ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES ? std::wstring() : path;
 }

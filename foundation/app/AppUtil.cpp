@@ -9,12 +9,14 @@
 #include "foundation/Charset.h"
 #include "foundation/DriveUtil.h"
 #include "foundation/FileUtil.h"
+#include "foundation/PathUtil.h"
 #include "foundation/WindowHelpers.h"
 #include "soui/SApplication.h"
 #include "soui/SComboBox.h"
 #include "soui/SRichEdit.h"
 #include "uiext/SDlgTipChina.h"
 #include "uiext/TextFit.h"
+#include "uiext/Translated.h"
 #include "win/file.h"
 #include "win/module.h"
 #include "win/mutex.h"
@@ -25,13 +27,6 @@ namespace {
 
 using SOUI::SStringA;
 using SOUI::SStringW;
-
-SStringW Tr(const wchar_t* text) {
-  SOUI::SApplication* app = SOUI::SApplication::getSingletonPtr();
-  SStringW out = text;
-  if (app && app->GetTranslator()) app->GetTranslator()->tr(SStringW(text), L"text", out);
-  return out;
-}
 
 BOOL CancelContextMenuSlot(SOUI::EventArgs* evt, void*) { return CancelContextMenu(evt) ? TRUE : FALSE; }
 
@@ -59,8 +54,8 @@ void OpenFolderInExplorer(HWND owner, const SStringW& folder) {
     ShellExecuteW(owner, L"open", L"explorer.exe", folder.c_str(), nullptr, SW_SHOWNORMAL);
     return;
   }
-  SOUI::SDlgTipChina dialog(Tr(L"提示"), Tr(L"确认"), Tr(L"取消"));
-  dialog.AddText(Tr(L"该输出目录不存在！")).AddText(folder);
+  SOUI::SDlgTipChina dialog(Translated(L"提示"), Translated(L"确认"), Translated(L"取消"));
+  dialog.AddText(Translated(L"该输出目录不存在！")).AddText(folder);
   dialog.DoModal(owner);
 }
 
@@ -140,7 +135,7 @@ bool IsValidFileName(const SStringW& folder, const SStringW& name) {
 }
 
 SStringW FormatDuration(int32_t seconds) {
-  if (seconds < 0) return Tr(L"未知");
+  if (seconds < 0) return Translated(L"未知");
   const int32_t hours = seconds / 3600;
   const int32_t minutes = seconds / 60 - hours * 60;
   SStringW text;
@@ -218,11 +213,10 @@ bool ExtractResourceToFile(const SStringW& type, const SStringW& name, const SSt
 bool GetFileVersionNumbers(const SStringW&, FileVersionNumbers&) { return false; }
 
 std::wstring GetExeFolder() {
-  wchar_t path[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring folder = path;
-  const size_t slash = folder.rfind(L'/');
-  return slash == std::wstring::npos ? folder : folder.substr(0, slash);
+  std::wstring folder;
+  if (!GetModuleDir(folder)) return std::wstring();
+  if (folder.size() > 1) folder.pop_back();  // the trailing "/"
+  return folder;
 }
 
 bool ContainsBlankOrBreak(const std::wstring& text) { return text.find_first_of(L"\n\r \t") != std::wstring::npos; }

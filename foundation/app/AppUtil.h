@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/ProductName.h"
 #include "soui/SEvents.h"
 #include "soui/SString.h"
 #include "soui/SWnd.h"
@@ -25,8 +26,6 @@ struct FileVersionNumbers {
   int32_t revision = 0;
 };
 
-// The product folder name that GetProductSubfolder appends.
-constexpr const wchar_t* kProductDisplayName = L"Qorvapix";
 
 // Opens the folder in the file manager; a folder that is not there (or is a file) gets the
 // message dialog "该输出目录不存在！" with the path as its second line, over owner.
@@ -76,6 +75,6 @@ void SelectInExplorer(HWND owner, const SOUI::SStringW& path);
 // resource is missing or the write fails.
 bool ExtractResourceToFile(const SOUI::SStringW& type, const SOUI::SStringW& name, const SOUI::SStringW& target);
 bool GetFileVersionNumbers(const SOUI::SStringW& path, FileVersionNumbers& numbers);
-// The program's folder (its path cut before the last "/").
+// The program's folder without a trailing "/" (empty when unknown).
 std::wstring GetExeFolder();
 bool ContainsBlankOrBreak(const std::wstring& text);

@@ -101,6 +101,9 @@ TEST_F(CImgConvertMsgTest, TheOutputFolderChoiceShowsTheModeAndKeepsTwoFixedItem
       {1, true, L"与源文件目录相同", false},
       {2, false, L"/data/out", true},
       {2, true, L"/data/out/Qorvapix", true},
+      // Any other stored number writes beside the sources, and the page says so.
+      {0, false, L"与源文件目录相同", false},
+      {3, true, L"与源文件目录相同", false},
   };
   auto* choice = Ctrl<SComboBoxEx>(L"cbx_s_outdir");
   ASSERT_TRUE(choice);

@@ -203,6 +203,29 @@ TEST_F(ImageListControllerTest, RemovingAndCancellingAnUnlistedPathChangesNothin
   EXPECT_EQ(m_list->ItemCount(), 0);
 }
 
+TEST_F(ImageListControllerTest, TheChosenOutputFolderIsTakenWithoutItsTrailingSlashAndACancelKeepsTheOld) {
+  const struct {
+    const wchar_t* picked;  // null: cancelled
+    bool chosen;
+    const wchar_t* outputDir;
+  } cases[] = {
+      {L"/data/new/", true, L"/data/new"},
+      {L"/", true, L"/"},
+      {nullptr, false, L"/data/old"},
+      {L"", false, L"/data/old"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.picked ? qpxtest::Narrow(c.picked) : "cancelled");
+    m_param.outputDir = L"/data/old";
+    m_system.folderPicker = [&](std::wstring& chosen) {
+      if (c.picked) chosen = c.picked;
+      return c.picked != nullptr;
+    };
+    EXPECT_EQ(m_list->ChooseOutputFolder(), c.chosen);
+    EXPECT_EQ(m_param.outputDir, SOUI::SStringW(c.outputDir));
+  }
+}
+
 TEST_F(ImageListControllerTest, OverallPercentIsTheMeanOfTheRunsProgressInHundredths) {
   EXPECT_EQ(m_list->OverallPercent(), 0);
   for (int v : {100, 50, 0, -1}) m_list->AppendProgress(std::make_shared<std::atomic<int32_t>>(v));

@@ -33,12 +33,19 @@ TEST(SPartBottomSkins, DarkAndPandaExactlyTakeTheBlackSet) {
   }
 }
 
-TEST(SPartBottomUpdateButton, ShownWhenTheServerVersionComparesGreaterAsText) {
+TEST(SPartBottomUpdateButton, ShownWhenTheServerVersionIsNumericallyNewer) {
   struct Case {
     const wchar_t* server;
+    const wchar_t* local;
     bool shown;
-  } cases[] = {{L"368", true}, {L"4", true}, {L"367", false}, {L"", false}, {L"100", false}, {L"3670", true}};
-  for (const Case& c : cases) EXPECT_EQ(SPartBottom::ShowsUpdateButton(c.server), c.shown) << c.server;
+  } cases[] = {
+      {L"368", L"367", true},    {L"3670", L"367", true}, {L"367", L"367", false}, {L"", L"367", false},
+      {L"100", L"367", false},
+      // Compared as numbers, as the update check does, not as text.
+      {L"4", L"367", false},     {L"3.10", L"3.9", true}, {L"3.9", L"3.10", false}, {L"3.6.10", L"3.6.7", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SPartBottom::ShowsUpdateButton(c.server, c.local), c.shown) << c.server;
+  EXPECT_EQ(SPartBottom::ShowsUpdateButton(L"368"), true) << "against this program's version";
 }
 
 TEST(OpenUrl, OnlyWebAddressesAreOpened) {
@@ -129,7 +136,7 @@ TEST_F(SPartBottomTest, VersionLabelAndUpdateButtonFollowTheOneVersion) {
   struct Case {
     const wchar_t* server;
     bool shown;
-  } cases[] = {{L"368", true}, {L"4", true}, {L"367", false}, {L"", false}, {L"100", false}};
+  } cases[] = {{L"368", true}, {L"4", false}, {L"367", false}, {L"", false}, {L"100", false}, {L"3670", true}};
   for (const Case& c : cases) {
     m_fake.SetAnswer("GetServerVersion", c.server);
     MakeMain();

@@ -1,11 +1,8 @@
 #include "ShellTestEnv.h"
 
-#include "shell/ControlNameTable.h"
-#if __has_include("uiext/SCtrlPart.h")
 #include "shell/CBLLMain.h"
+#include "shell/ControlNameTable.h"
 #include "shell/ShellSystem.h"
-#endif
-#include "soui/SGifPlayer.h"
 #include "soui/SComponents.h"
 #include "soui/SLayoutSize.h"
 #include "uiext/ThemeStyle.h"
@@ -21,12 +18,7 @@ void ShellAppFixture::SetUp() {
   decoder.Attach(SOUI::CreateQtImgDecoderFactory());
   render->SetImgDecoderFactory(decoder);
   m_app = std::make_unique<SOUI::SApplication>(render, nullptr, L"ShellTestHost", SOUI::SObjectDefaultRegister(), FALSE);
-#if __has_include("uiext/SCtrlPart.h")
   CBLLMain::System().RegisterControlFactories(*m_app);
-#else
-  m_app->TplRegisterFactory<SOUI::SGifPlayer>();
-  m_app->TplRegisterFactory<SOUI::SSkinGif>();
-#endif
   SOUI::SAutoRefPtr<SOUI::IToolTipFactory> tips;
   tips.Attach(new ToolTipFactory);
   m_app->SetToolTipFactory(tips);

@@ -34,6 +34,9 @@ class TestShellSystem : public ShellSystem {
   bool RunPicker(ImageListController& list, bool folders, std::vector<std::wstring>& chosen) override {
     return picker ? picker(folders, chosen) : ShellSystem::RunPicker(list, folders, chosen);
   }
+  bool RunOutputFolderPicker(ImageListController& list, std::wstring& chosen) override {
+    return folderPicker ? folderPicker(chosen) : ShellSystem::RunOutputFolderPicker(list, chosen);
+  }
   std::unique_ptr<ImageListController::Analysis> MakeAnalysis(const std::vector<SOUI::SStringW>& paths) override {
     return analysis ? analysis(paths) : ShellSystem::MakeAnalysis(paths);
   }
@@ -73,6 +76,7 @@ class TestShellSystem : public ShellSystem {
   std::deque<int> answers;  // end codes of the next message dialogs (1 when empty)
   std::function<std::unique_ptr<IImgPart>(SMsgMain*, SOUI::SCtrlPart*)> convertPage;
   std::function<bool(bool folders, std::vector<std::wstring>& chosen)> picker;
+  std::function<bool(std::wstring& chosen)> folderPicker;
   std::function<std::unique_ptr<ImageListController::Analysis>(const std::vector<SOUI::SStringW>&)> analysis;
   std::function<void(SDlgAnalyProgress&)> analysisDialog;
   std::function<void(SDlgErrorFile&)> errorDialog;
