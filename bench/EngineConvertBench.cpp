@@ -1,7 +1,8 @@
-// Converts files to JPG (quality 90, 100 %) through the engine with N threads, the way the
-// program's convert workers do, and prints throughput and memory as one JSON line.
+// Converts files through the engine with N threads, the way the program's convert workers do,
+// and prints throughput and memory as one JSON line. The format is the program's name for it
+// (JPG when none is given), the quality the one the program passes (90 by default).
 //
-//   bench_engine_convert <threads> <output folder> <input files...>
+//   bench_engine_convert [--format PNG] [--quality 90] <threads> <output folder> <input files...>
 
 #include <tkm/ImgConvertApi.h>
 
@@ -9,9 +10,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -45,13 +48,23 @@ std::string ProgramDir() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: %s <threads> <output folder> <input files...>\n", argv[0]);
+  std::string format = "JPG";
+  int quality = 90;
+  int first = 1;
+  for (; first + 1 < argc && std::strncmp(argv[first], "--", 2) == 0; first += 2) {
+    if (std::strcmp(argv[first], "--format") == 0) format = argv[first + 1];
+    else if (std::strcmp(argv[first], "--quality") == 0) quality = std::atoi(argv[first + 1]);
+    else break;
+  }
+  if (argc - first < 3) {
+    std::fprintf(stderr, "usage: %s [--format PNG] [--quality 90] <threads> <output folder> <input files...>\n", argv[0]);
     return 2;
   }
-  const int threads = std::max(1, std::atoi(argv[1]));
-  const std::string outDir = argv[2];
-  std::vector<std::string> inputs(argv + 3, argv + argc);
+  const int threads = std::max(1, std::atoi(argv[first]));
+  const std::string outDir = argv[first + 1];
+  std::vector<std::string> inputs(argv + first + 2, argv + argc);
+  std::string extension = format;
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   const std::string work = outDir + "/work";
   std::system(("mkdir -p '" + work + "'").c_str());
   OnInitMagick(ProgramDir().c_str(), work.c_str(), (work + "/Errorlog.txt").c_str());
@@ -69,10 +82,11 @@ int main(int argc, char** argv) {
   for (int t = 0; t < threads; ++t) {
     pool.emplace_back([&] {
       for (size_t i = next++; i < inputs.size(); i = next++) {
-        const std::string out = outDir + "/" + std::to_string(i) + ".jpg";
+        const std::string out = outDir + "/" + std::to_string(i) + "." + extension;
         IImgConvert* engine = CrceateImgConvert();
         const bool ok = engine->LoadImage(inputs[i].c_str()) && (engine->PrepareLoadedImage(), true) &&
-                        engine->SetOutputFormat("JPG") && engine->SetQuality(90, "JPG", 0) &&
+                        engine->SetOutputFormat(format.c_str()) &&
+                        engine->SetQuality(quality, format.c_str(), 0) &&
                         engine->SaveImage(out.c_str());
         if (!ok) {
           std::fprintf(stderr, "%s: %s\n", inputs[i].c_str(), engine->GetLastErrorText());

@@ -10,6 +10,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev zlib1g-dev
   libboost-regex-dev libboost-filesystem-dev
   libmagick++-6.q16-dev libheif-dev libde265-dev libx265-dev libraw-dev libzip-dev libemf2svg-dev libjpeg62-turbo-dev
+  libdeflate-dev libwebp-dev libtiff-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libxcb1-dev
   qt6-webengine-dev

@@ -6,7 +6,7 @@
 #include "FileIo.h"
 #include "HeifDecoder.h"
 #include "ImageDecoder.h"
-#include "JpegPlaneWriter.h"
+#include "PlaneWriters.h"
 #include "ProgressScale.h"
 #include "TextUtil.h"
 
@@ -219,7 +219,7 @@ bool CImgConvert::LoadImage(const char* path) try {
       m_info.width = m_planes->Width();
       m_info.height = m_planes->Height();
       m_info.depth = 8;
-      m_info.channels = 3;
+      m_info.channels = m_planes->Planes().cb ? 3 : 1;
       Report(kLoadTag, 1, 1);
       return true;
     }
@@ -442,14 +442,20 @@ bool CImgConvert::SaveImage(const char* path) try {
   m_ditherPass = 0;
   m_lastDitherOffset = -1;
   // Planes are kept only for pictures without alpha (DecodeHeif), so nothing needs composing.
-  const bool direct = m_planes && std::strcmp(m_output->coder, "JPEG") == 0;
+  PlaneWriter plane = PlaneWriter::None;
+  if (m_planes && m_output->writer == OutputWriter::Magick) {
+    std::string why;
+    plane = PlaneWriterFor(m_output->coder, m_planes->Planes(), m_quality, !m_planes->meta.icc.empty(), why);
+    if (!why.empty()) MagickCore::LogMagickEvent(MagickCore::CoderEvent, GetMagickModule(), "%s", why.c_str());
+  }
+  const bool direct = plane != PlaneWriter::None;
   if (!direct && !EnsurePixels()) {
     m_operation = Operation::None;
     return Fail("SaveImage", file, m_error);
   }
   bool ok = false;
   try {
-    ok = direct ? WriteJpegFromPlanes(file) : WriteImage(file);
+    ok = direct ? WriteFromPlanes(plane, file) : WriteImage(file);
   } catch (const std::exception& e) {
     m_error = ErrText(e.what());
     ok = false;
@@ -464,8 +470,8 @@ bool CImgConvert::SaveImage(const char* path) try {
   return FailOnException("SaveImage", path);
 }
 
-bool CImgConvert::WriteJpegFromPlanes(const std::string& path) {
-  JpegMetadata meta;
+bool CImgConvert::WriteFromPlanes(PlaneWriter writer, const std::string& path) {
+  PlaneMetadata meta;
   meta.icc = m_planes->meta.icc;
   if (!m_planes->meta.exif.empty()) meta.exif = NormalExif(m_planes->meta.exif);
   meta.xmp = m_planes->meta.xmp;
@@ -474,13 +480,13 @@ bool CImgConvert::WriteJpegFromPlanes(const std::string& path) {
     Report(kSaveTag, done, static_cast<unsigned>(total));
     return !AnyCancelled();
   };
-  std::string jpeg;
+  std::string encoded;
   std::string error;
-  if (!tkm::WriteJpegFromPlanes(m_planes->Planes(), m_quality > 0 ? m_quality : 92, meta, progress, jpeg, error)) {
+  if (!tkm::WriteFromPlanes(writer, m_planes->Planes(), m_quality, meta, progress, encoded, error)) {
     m_error = ErrText(error);
     return false;
   }
-  if (!WriteFileReplacing(path, jpeg, error)) {
+  if (!WriteFileReplacing(path, encoded, error)) {
     m_error = ErrText(error);
     return false;
   }
@@ -501,7 +507,36 @@ bool CImgConvert::WriteImage(const std::string& path) {
   return false;
 }
 
+// ImageMagick reports every pixel of its dither to the progress hook, under one lock for the
+// whole process, which serialises the workers (a batch to GIF ran at a seventh of the rate).
+// The palette is therefore made here with the hook detached, by the call the GIF writer would
+// make itself, so the file is the same; the cancel is checked before and after the dither.
+bool CImgConvert::MakeGifPalette() {
+  MagickCore::ExceptionInfo* exception = MagickCore::AcquireExceptionInfo();
+  const bool opaque = MagickCore::IsOpaqueImage(m_image.constImage(), exception) != MagickCore::MagickFalse;
+  MagickCore::DestroyExceptionInfo(exception);
+  const bool needsPalette = m_image.classType() == Magick::DirectClass || m_image.constImage()->colors > 256;
+  if (!opaque || !needsPalette || m_image.colorSpace() != Magick::sRGBColorspace) return true;
+  // The passes ImageMagick would report, each as a whole: classification (save stage), then
+  // the dither.
+  Report("Classify/Image", 0, 1);
+  if (AnyCancelled()) return false;
+  m_image.modifyImage();
+  MagickCore::SetImageProgressMonitor(m_image.image(), nullptr, nullptr);
+  try {
+    m_image.type(Magick::PaletteType);
+  } catch (...) {
+    AttachProgress(m_image);
+    throw;
+  }
+  AttachProgress(m_image);
+  Report("Classify/Image", 1, 1);
+  Report("Dither/Image", 1, 1);
+  return !AnyCancelled();
+}
+
 bool CImgConvert::WriteWithMagick(const std::string& path) {
+  if (std::strcmp(m_output->coder, "GIF") == 0 && !MakeGifPalette()) return false;
   m_image.magick(m_output->coder);
   std::string error;
   const bool ok = WriteWithCoder(m_image, path, [this] { return AnyCancelled(); }, error);

@@ -5,6 +5,7 @@
 #include "HeifDecoder.h"
 #include "ImageDecoder.h"
 #include "OutputFormats.h"
+#include "PlaneWriters.h"
 
 #include <tkm/ImgConvertApi.h>
 
@@ -52,9 +53,10 @@ class CImgConvert final : public IImgConvert {
   // m_image through the output format's writer.
   bool WriteImage(const std::string& path);
   bool WriteWithMagick(const std::string& path);
+  bool MakeGifPalette();
   // Turns pending decoder planes into m_image; false (with m_error) when that fails.
   bool EnsurePixels();
-  bool WriteJpegFromPlanes(const std::string& path);
+  bool WriteFromPlanes(PlaneWriter writer, const std::string& path);
   void FillInfo(ImgInfo& info, const std::string& path, const Magick::Image& image, const std::string& format,
                 uint64_t fileSize);
 

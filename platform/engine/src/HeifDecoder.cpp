@@ -352,6 +352,9 @@ bool DecodeHeif(std::string& file, HeifPicture& picture, bool keepPlanes, const 
         image.reset(raw);
         direct = YCbCrPlanesOf(image.get(), handle.get(), planes);
         if (!direct) image.reset();
+      } else if (err.code == heif_error_Unsupported_feature) {
+        // libheif 1.15 cannot hand a monochrome picture over as coded; RGB it can.
+        err = heif_error { heif_error_Ok, heif_suberror_Unspecified, "" };
       }
     }
     if (!image && err.code == heif_error_Ok) {
@@ -369,9 +372,7 @@ bool DecodeHeif(std::string& file, HeifPicture& picture, bool keepPlanes, const 
   std::string().swap(prepared.repaired);
   std::string().swap(file);
 
-  const bool jpegReady = planes.chromaShiftX == 1 && planes.chromaShiftY == 1 && planes.cb && planes.fullRange &&
-                         planes.kr == 0.299 && planes.kb == 0.114;
-  if (direct && keepPlanes && jpegReady) {
+  if (direct && keepPlanes) {
     picture.m_owned = std::make_unique<HeifPicture::Owned>();
     picture.m_owned->image = image.release();
     picture.m_planes = planes;

@@ -34,9 +34,9 @@ struct HeifProbe {
 
 using HeifProgressFn = std::function<void(int done, int total)>;
 
-// A decoded picture: either already an ImageMagick image, or (when a JPEG writer can take them
-// as they are: 8-bit 4:2:0, BT.601 full range, no alpha) the decoder's own Y'CbCr planes, which
-// become an image only when something needs pixels.
+// A decoded picture: either already an ImageMagick image, or (8-bit pictures without alpha in a
+// matrix YCbCrImport converts) the decoder's own Y'CbCr or gray planes, which the direct
+// writers take as they are and which become an image only when something needs pixels.
 class HeifPicture {
  public:
   HeifPicture();

@@ -2,19 +2,14 @@
 // JPEG straight from a decoder's Y'CbCr 4:2:0 planes: a HEIC photo goes to JPEG without ever
 // being expanded to RGB, the way its samples were coded (BT.601, full range, as JFIF wants).
 
-#include "YCbCrImport.h"
+#include "PlaneWriters.h"
 
 #include <functional>
 #include <string>
 
 namespace tkm {
 
-struct JpegMetadata {
-  std::string icc;
-  std::string exif;  // from the TIFF header on
-  std::string xmp;
-  double dpi { 0 };  // 0: no density
-};
+using JpegMetadata = PlaneMetadata;
 
 // progress(rowsDone, rows) returns false to stop. False with a text on failure.
 bool WriteJpegFromPlanes(const YCbCrPlanes& planes, int quality, const JpegMetadata& meta,

@@ -12,16 +12,7 @@ using MagickCore::Quantum;
 
 constexpr double kQuantumMax = 65535.0;
 
-// Per-value contributions in Quantum units, so the pixel loop only adds and clamps.
-struct Tables {
-  int32_t y[256];
-  int32_t rCr[256];
-  int32_t gCb[256];
-  int32_t gCr[256];
-  int32_t bCb[256];
-};
-
-void BuildTables(const YCbCrPlanes& p, Tables& t) {
+void BuildTables(const YCbCrPlanes& p, YCbCrTables& t) {
   const double kg = 1.0 - p.kr - p.kb;
   const double scale = kQuantumMax / 255.0;
   for (int v = 0; v < 256; ++v) {
@@ -38,6 +29,7 @@ void BuildTables(const YCbCrPlanes& p, Tables& t) {
 inline Quantum Clamp(int32_t v) {
   return static_cast<Quantum>(v < 0 ? 0 : v > 65535 ? 65535 : v);
 }
+
 
 }  // namespace
 
@@ -57,7 +49,7 @@ bool ImportYCbCr(const YCbCrPlanes& p, Magick::Image& out, std::string& error) {
     error = "解码结果为空";
     return false;
   }
-  Tables t;
+  YCbCrTables t;
   BuildTables(p, t);
   const bool gray = p.cb == nullptr || p.cr == nullptr;
   const auto setup = [&](Image* image) {
@@ -87,6 +79,34 @@ bool ImportYCbCr(const YCbCrPlanes& p, Magick::Image& out, std::string& error) {
     }
   };
   return BuildImageByRows(p.width, p.height, setup, fillRow, out, error);
+}
+
+Rgb8Rows::Rgb8Rows(const YCbCrPlanes& planes, To8Bits to8)
+    : m_planes(planes), m_gray(planes.cb == nullptr || planes.cr == nullptr) {
+  BuildTables(planes, m_tables);
+  // ImageMagick's Quantum (Q16, no HDRI) to 8 bits, as the writer in question does it.
+  const uint32_t bias = to8 == To8Bits::Nearest ? 128 : 0;
+  for (uint32_t q = 0; q < 65536; ++q) m_to8[q] = static_cast<uint8_t>((q + bias) / 257);
+}
+
+void Rgb8Rows::Row(int y, uint8_t* out) const {
+  const YCbCrPlanes& p = m_planes;
+  const YCbCrTables& t = m_tables;
+  const uint8_t* luma = p.y + static_cast<ptrdiff_t>(y) * p.yStride;
+  if (m_gray) {
+    for (int x = 0; x < p.width; ++x) out[x] = m_to8[Clamp(t.y[luma[x]])];
+    return;
+  }
+  const ptrdiff_t row = static_cast<ptrdiff_t>(y >> p.chromaShiftY) * p.cStride;
+  const uint8_t* cb = p.cb + row;
+  const uint8_t* cr = p.cr + row;
+  for (int x = 0; x < p.width; ++x, out += 3) {
+    const int cx = x >> p.chromaShiftX;
+    const int32_t l = t.y[luma[x]];
+    out[0] = m_to8[Clamp(l + t.rCr[cr[cx]])];
+    out[1] = m_to8[Clamp(l + t.gCb[cb[cx]] + t.gCr[cr[cx]])];
+    out[2] = m_to8[Clamp(l + t.bCb[cb[cx]])];
+  }
 }
 
 }  // namespace tkm

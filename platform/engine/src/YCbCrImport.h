@@ -29,4 +29,33 @@ bool MatrixFor(int matrixCoefficients, double& kr, double& kb);
 
 bool ImportYCbCr(const YCbCrPlanes& planes, Magick::Image& out, std::string& error);
 
+// Per-value contributions in Quantum units, so the pixel loops only add and clamp.
+struct YCbCrTables {
+  int32_t y[256];
+  int32_t rCr[256];
+  int32_t gCb[256];
+  int32_t gCr[256];
+  int32_t bCb[256];
+};
+
+// How ImageMagick's writers bring its 16-bit samples to 8 bits: most round to the nearest
+// value; its PNG writer truncates.
+enum class To8Bits { Nearest, Truncate };
+
+// The picture's rows at 8 bits: exactly the samples ImageMagick writes at depth 8 for the image
+// ImportYCbCr builds, so a direct writer's pixels equal the ImageMagick path's.
+class Rgb8Rows {
+ public:
+  Rgb8Rows(const YCbCrPlanes& planes, To8Bits to8);
+  int Channels() const { return m_gray ? 1 : 3; }
+  // Row y as gray or R, G, B samples (width * Channels() bytes).
+  void Row(int y, uint8_t* out) const;
+
+ private:
+  const YCbCrPlanes& m_planes;
+  YCbCrTables m_tables;
+  uint8_t m_to8[65536];
+  bool m_gray;
+};
+
 }  // namespace tkm
