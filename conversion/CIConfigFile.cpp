@@ -32,6 +32,7 @@ void CIConfigFile::LoadParam() {
   m_param.quality = GetInt(L"quality", m_param.quality);
   m_param.inputDir = ReadText(L"inputdir", m_param.inputDir);
   m_param.threadCount = GetInt(L"thread", m_param.threadCount);
+  m_param.productSubfolder = GetInt(L"createdir", m_param.productSubfolder ? 1 : 0) != 0;
 
   for (const auto& row : GetOutputFormatList()) {
     if (row.name == m_param.format) {
@@ -55,6 +56,7 @@ bool CIConfigFile::SaveParam() {
   WriteInt(L"quality", m_param.quality);
   WriteString(L"inputdir", StoredText(m_param.inputDir));
   WriteInt(L"thread", m_param.threadCount);
+  WriteInt(L"createdir", m_param.productSubfolder ? 1 : 0);
   return true;
 }
 

@@ -28,7 +28,7 @@ void CImgTaskQueue::SetThreadCount(int32_t count) {
   m_convertPool.Counters().SetMax(max);
 }
 
-bool CImgTaskQueue::AddConvertTask(const std::shared_ptr<CIImage>& item) {
+bool CImgTaskQueue::AddConvertTask(const std::shared_ptr<CIImage>& item, const ImgParam* settings) {
   if (!item) return false;
   std::wstring key = item->path.c_str();
   if (m_convertPool.HasTask(key)) return false;
@@ -38,7 +38,9 @@ bool CImgTaskQueue::AddConvertTask(const std::shared_ptr<CIImage>& item) {
   task->owner = m_owner;
   task->sourcePath = key;
   task->progress = item->progress;
-  {
+  if (settings) {
+    task->param = *settings;
+  } else {
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_param) task->param = *m_param;
   }

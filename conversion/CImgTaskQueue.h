@@ -26,7 +26,9 @@ class CImgTaskQueue {
   void SetThreadCount(int32_t count);
 
   // False when the item's path is queued already, or when the task could not be started.
-  bool AddConvertTask(const std::shared_ptr<CIImage>& item);
+  // settings: this task's own settings (a batch redirected away from a source folder); null
+  // takes the queue's.
+  bool AddConvertTask(const std::shared_ptr<CIImage>& item, const ImgParam* settings = nullptr);
   bool RemoveConvertTask(const std::wstring& path);
   bool AddAnalyseTask(const std::wstring& path);
   bool RemoveAnalyseTask(const std::wstring& path);

@@ -12,11 +12,16 @@ packages=(
   libmagick++-6.q16-dev libheif-dev libde265-dev libx265-dev libraw-dev libzip-dev libemf2svg-dev libjpeg62-turbo-dev
   libdeflate-dev libwebp-dev libtiff-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libxcb1-dev
   qt6-webengine-dev
   # run and test
   fonts-noto-cjk qt6-image-formats-plugins xvfb xauth
   libqt6webenginecore6-bin libqt6webengine6-data xdg-utils
   libheif-examples imagemagick openssl
+  # window-manager tests under Xvfb; the file choosers' Chinese texts
+  openbox x11-utils x11-xserver-utils qt6-translations-l10n
+  # driving the program under Xvfb for screenshots
+  xdotool
 )
 
 missing=()

@@ -1,6 +1,9 @@
 #include "services/CheckForUpdate.h"
 
+#include "net/CCurlHttpQuery.h"
+
 #include "foundation/Charset.h"
+#include "foundation/UrlCoding.h"
 #include "foundation/PathUtil.h"
 #include "foundation/StringUtil.h"
 #include "foundation/WindowHelpers.h"
@@ -56,6 +59,28 @@ int Show(const wchar_t* title, const wchar_t* ok, const wchar_t* cancel, const s
   return ShowServiceMessage(message, owner);
 }
 
+// A GET that fails on an HTTP error status, so only a real answer counts.
+class UpdateQuery : public CCurlHttpQuery {
+ public:
+  UpdateQuery(const std::string& url) : CCurlHttpQuery(url.c_str(), "", kUpdateConnectMs, kUpdateTimeoutMs) {}
+
+ protected:
+  bool SetExtraOptions() override { return CCurlHttpQuery::SetExtraOptions() && SetOpt(CURLOPT_FAILONERROR, 1L); }
+};
+
+bool HasPackageLine(const std::string& body) {
+  size_t start = 0;
+  while (start < body.size()) {
+    size_t end = body.find('\n', start);
+    if (end == std::string::npos) end = body.size();
+    std::string line = body.substr(start, end - start);
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (first != std::string::npos && line.compare(first, 8, "package=") == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 int ErrnoToCode(int error) {
   switch (error) {
     case ENOENT: case ENOTDIR: return ERROR_FILE_NOT_FOUND;
@@ -108,6 +133,20 @@ int StartUpdater(const std::string& path, const std::vector<std::string>& argume
   return 0;
 }
 
+std::string UpdateInfoUrl(const std::wstring& baseUrl, const std::wstring& versionInfo) {
+  std::string url = WideToUtf8Str(baseUrl);
+  if (url.empty() || url.back() != '/') url += '/';
+  return url + "update/latest?verinfo=" + UrlEncode(WideToUtf8Str(versionInfo), false);
+}
+
+UpdateAnswer AskUpdateServer(const std::wstring& baseUrl, const std::wstring& versionInfo) {
+  const std::string address = WideToUtf8Str(baseUrl);
+  if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0) return UpdateAnswer::Unreachable;
+  UpdateQuery query(UpdateInfoUrl(baseUrl, versionInfo));
+  if (!query.PerformSync()) return UpdateAnswer::Unreachable;
+  return HasPackageLine(query.GetResponse()) ? UpdateAnswer::Newer : UpdateAnswer::Latest;
+}
+
 bool CheckForUpdate(HWND parent, const std::wstring& baseUrl, bool showLatest) {
   std::wstring folder;
   if (!GetModuleDir(folder)) folder.clear();
@@ -121,7 +160,20 @@ bool CheckForUpdate(HWND parent, const std::wstring& baseUrl, bool showLatest, c
   const std::wstring serverVersion = serverText ? serverText : L"";
   SOUI::CMgrModalDlg& modal = SOUI::CMgrModalDlg::Instance();
 
-  if (!IsNewerVersion(serverVersion, kProductVersionCompact)) {
+  IProductInfo* product = services.Product();
+  const wchar_t* versionText = product ? product->GetVersionInfo() : nullptr;
+  const std::wstring versionInfo = versionText ? versionText : L"";
+
+  // An empty server version means the services library heard nothing from the server: ask
+  // the update server itself, so a failed check is never told as "nothing newer".
+  UpdateAnswer answer = IsNewerVersion(serverVersion, kProductVersionCompact) ? UpdateAnswer::Newer
+                                                                            : UpdateAnswer::Latest;
+  if (serverVersion.find_first_not_of(L" \t") == std::wstring::npos) answer = AskUpdateServer(baseUrl, versionInfo);
+  if (answer == UpdateAnswer::Unreachable) {
+    if (showLatest) Show(L"提示", L"确认", L"", kUpdateUnreachableText, modal.GetTopOwner());
+    return false;
+  }
+  if (answer == UpdateAnswer::Latest) {
     if (showLatest) Show(L"提示", L"确认", L"", L"当前已是最新版！", modal.GetTopOwner());
     return false;
   }
@@ -129,10 +181,6 @@ bool CheckForUpdate(HWND parent, const std::wstring& baseUrl, bool showLatest, c
   // A forced update asks like any other: only OK starts the updater.
   if (HWND top = modal.GetTopOwner()) BringWindowToFrontTop(top);
   if (Show(L"提示", L"更新", L"取消", L"检测到新版本，是否关闭软件并更新？", modal.GetTopOwner()) != 1) return false;
-
-  IProductInfo* product = services.Product();
-  const wchar_t* versionText = product ? product->GetVersionInfo() : nullptr;
-  const std::wstring versionInfo = versionText ? versionText : L"";
 
   std::wstring programPath;
   if (!GetModuleFilePath(programPath)) {

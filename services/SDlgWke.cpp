@@ -1,5 +1,7 @@
 #include "services/SDlgWke.h"
 
+#include "services/ServiceMessage.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -105,12 +107,6 @@ void Bind(const ScriptFunction (&functions)[N], std::vector<std::wstring>& names
 
 }  // namespace
 
-const std::map<int, CSize>& WebDialogSizeMap() {
-  static const std::map<int, CSize> sizes { { kWebDialogAbout, CSize(750, 470) },
-                                            { kWebDialogFeedback, CSize(568, 622) } };
-  return sizes;
-}
-
 SDlgWke::SDlgWke() : SDlgBase(kLayout) {
   m_baseUrl = ServicesModule::Instance().Settings().webServiceUrl.c_str();
 }
@@ -208,7 +204,8 @@ BOOL SDlgWke::_HandleEvent(EventArgs* evt) {
       return TRUE;
     }
     if (name == L"btn_flush") {
-      ResizeForKind();
+      // The loading panel shows while it tries again.
+      Reload();
       return TRUE;
     }
     if (name == L"btn_fail_cutomer") {
@@ -308,8 +305,7 @@ void SDlgWke::ShowLoadingView(bool show) {
 void SDlgWke::ShowErrorView(bool show) {
   if (m_wndError) m_wndError->SetVisible(show, TRUE);
   if (show) {
-    const int side = RoundScaled(160, Scale());
-    ResizeKeepingTopLeft(side, side);
+    ResizeKeepingTopLeft(RoundScaled(kFailurePanelWidth, Scale()), RoundScaled(kFailurePanelHeight, Scale()));
     CentreOverParent();
     SetCorner(4);
   }
@@ -335,22 +331,6 @@ void SDlgWke::SetCorner(int corner) {
   if (SWindow* root = GetRoot()) root->SetAttribute(L"skin", corner ? L"gs_bg_round_shadow" : L"gs_bg_border_shadow", FALSE);
 }
 
-void SDlgWke::ResizeForKind() {
-  const auto& sizes = WebDialogSizeMap();
-  const auto it = sizes.find(m_kind);
-  const CSize size = it == sizes.end()
-                         ? CSize(400, 400)
-                         : CSize(RoundScaled(it->second.cx, Scale()), RoundScaled(it->second.cy, Scale()));
-  const CRect padding = RootPadding();
-  ResizeKeepingTopLeft(size.cx + padding.left + padding.right, size.cy + padding.top + padding.bottom);
-  // The watchdog stays on: a page that hangs again ends in the failure panel again.
-  ShowErrorView(false);
-  HideCaption();
-  ShowLoadingView(false);
-  CentreOverParent();
-  InitPage(m_kind);
-}
-
 void SDlgWke::Reload() {
   ShowErrorView(false);
   HideCaption();
@@ -372,5 +352,6 @@ void SDlgWke::OnDpiChangedMessage(WPARAM wParam, LPARAM lParam) {
 
 void SDlgWke::ContactCustomerService() {
   IPageService* pages = ServicesModule::Instance().Pages();
-  if (pages) pages->OpenServicePage(m_titleText.c_str(), L"pc_button", 0, m_baseUrl.c_str());
+  if (pages && pages->OpenServicePage(m_titleText.c_str(), L"pc_button", 0, m_baseUrl.c_str())) return;
+  ShowServiceMessage(ServiceMessage{L"提示", L"确定", L"", {kServicePageFailedText}}, m_hWnd);
 }

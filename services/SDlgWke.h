@@ -16,13 +16,14 @@
 // WebDialogKind
 enum { kWebDialogAbout = 5, kWebDialogFeedback = 10 };
 
-// Kind → (width, height) at 100 %, used by the retry.
-const std::map<int, SOUI::CSize>& WebDialogSizeMap();
 
 class SDlgWke : public SOUI::SDlgBase {
  public:
   static constexpr const wchar_t* kLayout = L"LAYOUTGLOBAL:XML_WKEDLG";
   static constexpr const wchar_t* kDefaultTitle = kProductDisplayName;
+  // The failure panel at 100 %: picture, line and link one under the other.
+  static constexpr int kFailurePanelWidth = 220;
+  static constexpr int kFailurePanelHeight = 200;
 
   SDlgWke();
   ~SDlgWke() override;
@@ -36,9 +37,8 @@ class SDlgWke : public SOUI::SDlgBase {
   wkeWebView GetWebView() const { return m_wke ? m_wke->GetWebView() : nullptr; }
   SOUI::SWkeWebkit* GetWebViewControl() const { return m_wke; }
   void Reset();
+  // Retry ("btn_flush"): the loading panel, then the page again.
   void Reload();
-  // Retry ("btn_flush"): the kind's size, then the page again.
-  void ResizeForKind();
   bool IsLoadingShown() const { return m_loadingShown; }
   bool IsErrorShown() const;
 

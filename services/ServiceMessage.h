@@ -8,6 +8,9 @@
 
 #include "win/windows.h"
 
+// Told when the customer-service page could not be opened (no browser, no address).
+inline constexpr const wchar_t* kServicePageFailedText = L"无法打开在线客服页面，请检查网络与浏览器后重试。";
+
 struct ServiceMessage {
   std::wstring title;
   std::wstring okText;

@@ -24,7 +24,11 @@ CAdtrError::CAdtrError() {
                                           L"导入文件宽或高大于7000像素", L"导入的SVG格式不能超过90M",
                                           L"文件转换错误", L"不是普通文件", L"无法打开文件"};
   for (int32_t code = 0; code < static_cast<int32_t>(std::size(kTexts)); ++code) m_codeTexts[code] = Translated(kTexts[code]);
-  m_counts.assign(m_codeTexts.size(), 0);
+  m_codeTexts[kErrBrokenLink] = Translated(L"链接无效或循环，已跳过");
+  m_codeTexts[kErrPathTooLong] = Translated(L"路径过长，已跳过");
+  m_codeTexts[kErrFolderUnreadable] = Translated(L"文件夹无法读取，已跳过");
+  m_codeTexts[kErrSourceGone] = Translated(L"源文件已不存在（已被删除或移动）");
+  m_counts.assign(static_cast<size_t>(m_codeTexts.rbegin()->first) + 1, 0);
 }
 
 SStringW CAdtrError::CodeText(int32_t code) const {
@@ -33,7 +37,7 @@ SStringW CAdtrError::CodeText(int32_t code) const {
 }
 
 void CAdtrError::AddError(int32_t code, const SStringW& path, const SStringW& detail) {
-  if (code < 0 || code >= static_cast<int32_t>(m_counts.size())) return;  // no group to put it in
+  if (m_codeTexts.count(code) == 0) return;  // no group to put it in
   auto insert = [this](const ErrorRow& row) {
     size_t position = 0;
     for (int32_t c = 0; c <= row.code; ++c) position += static_cast<size_t>(m_counts[c]);
@@ -46,7 +50,7 @@ void CAdtrError::AddError(int32_t code, const SStringW& path, const SStringW& de
 
 void CAdtrError::Reset() {
   m_rows.clear();
-  m_counts.assign(m_codeTexts.size(), 0);
+  m_counts.assign(m_counts.size(), 0);
   notifyDataSetChanged();
 }
 

@@ -108,7 +108,8 @@ bool CBLLMain::AddFolder() {
   ScanCounts counts;
   for (const std::wstring& folder : folders) m_list.ScanFolder(folder, counts);
   if (!folders.empty()) PostToMain(UM_FILES_ADDED);
-  if (counts.Files() != 0) return true;
+  // Skipped entries are named in the error dialog that follows; only a truly empty folder says so.
+  if (counts.Files() != 0 || counts.skipped != 0) return true;
   SDlgTipChina dialog(L"提示", L"无法导入空文件夹，请检查文件夹内容", L"", L"", L"确定", L"");
   System().RunMessage(dialog, MainHwnd());
   return true;
@@ -168,6 +169,7 @@ bool CBLLMain::ConfirmRemoveItem(const std::wstring& path) {
 
 bool CBLLMain::ChooseOutputFolder() {
   const bool chosen = m_list.ChooseOutputFolder();
+  if (chosen) SaveSettings();  // kept even when the process does not end by a clean close
   RefreshPage();
   return chosen;
 }
@@ -204,6 +206,13 @@ bool CBLLMain::RefreshPage() {
 bool CBLLMain::SaveSettings() {
   m_settings.SetParam(m_param);
   m_settings.SaveParam();
+  return true;
+}
+
+bool CBLLMain::OpenSettings(HWND owner) {
+  if (!System().OpenSettings(owner, m_param)) return false;
+  SaveSettings();
+  RefreshPage();
   return true;
 }
 

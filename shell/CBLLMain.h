@@ -76,6 +76,8 @@ class CBLLMain : public CStateUtil {
   void ShowPageForList();
   bool RefreshPage();
   bool SaveSettings();
+  // The settings dialog on the working settings; its choices are saved at once on OK.
+  bool OpenSettings(HWND owner);
   bool NotifyListObservers();
   int OverallPercent() const;
   std::wstring ProgressText() const;

@@ -1,16 +1,21 @@
 // The conversion half of the business controller: starting and stopping a batch, a row's
 // own conversion, the results, and the end of a batch.
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <set>
 
 #include "conversion/CImgTaskResult.h"
 #include "conversion/EngineSetup.h"
+#include "foundation/Charset.h"
 #include "foundation/app/AppUtil.h"
 #include "foundation/FolderTree.h"
 #include "services/UsageEvent.h"
 #include "shell/CBLLMain.h"
 #include "shell/ErrorRow.h"
+#include "shell/OpenUrl.h"
 #include "shell/OutputFolderCheck.h"
 #include "shell/PartManager.h"
 #include "shell/ShellMessages.h"
@@ -26,6 +31,12 @@ std::wstring FolderOf(const std::wstring& path) {
   const size_t slash = path.find_last_of(L'/');
   if (slash == std::wstring::npos) return path;
   return slash == 0 ? L"/" : path.substr(0, slash);
+}
+
+// The source no longer exists at its path (a link counts as there while it resolves).
+bool SourceIsGone(const std::wstring& path) {
+  struct stat info {};
+  return ::stat(WideToUtf8Str(path).c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 }  // namespace
@@ -49,12 +60,17 @@ bool CBLLMain::CheckBeforeStart(bool warnLowSpace) {
       const std::wstring folder = FolderOf(items.At(i)->path.c_str());
       if (seen.insert(folder).second) folders.emplace_back(folder.c_str());
     }
-    SStringW redirect;
+    SourceRedirect redirect;
     ok = CheckSourceFolders(folders, warnLowSpace, m_param.productSubfolder, &redirect, system);
-    if (ok && !redirect.IsEmpty()) {
-      // The user chose to write this batch into the recommended folder instead.
-      m_param.outputDir = redirect;
-      m_param.outputMode = kOutputToFolder;
+    if (ok && !redirect.sources.empty()) {
+      // Only this batch, and only the files of the folders that cannot be written, go to the
+      // accepted folder; the setting stays "beside the source".
+      ImgParam redirected = m_param;
+      redirected.outputMode = kOutputToFolder;
+      redirected.outputDir = redirect.folder;
+      std::vector<std::wstring> sources;
+      for (const SStringW& source : redirect.sources) sources.push_back(source.ToStdString());
+      m_list.SetRedirect(std::move(sources), redirected);
     }
   }
   RefreshPage();
@@ -71,6 +87,7 @@ bool CBLLMain::ToggleConversion() {
     m_list.TaskQueue().ConvertPool().StopAll(false);
     return true;
   }
+  m_list.ClearRedirect();
   if (!CheckBeforeStart(true)) return true;
   if (!HasAll(kSingleRun)) {
     m_list.ResetProgress();
@@ -99,6 +116,7 @@ void CBLLMain::ItemAction(const std::wstring& path, int32_t state) {
     m_list.CancelItem(path);
     return;
   }
+  if (!HasAll(kBatchRun) && !HasAll(kSingleRun)) m_list.ClearRedirect();
   if (!CheckBeforeStart(true)) return;
   if (!HasAll(kSingleRun)) {
     m_list.ResetProgress();
@@ -114,12 +132,15 @@ void CBLLMain::ItemAction(const std::wstring& path, int32_t state) {
 bool CBLLMain::OnItemResult(const CImgTaskResult* result) {
   if (!result) return false;
   CIAdapterList* tasks = m_list.GetListAdapter();
-  if (m_runDone < tasks->GetCount()) m_runDone += 1;
   const SStringW path(result->path.c_str());
   if (result->cancelled) {
+    // A stopped file is not done: neither the count nor the overall progress takes it.
+    if (std::shared_ptr<CIImage> item = tasks->Find(path))
+      if (item->progress && item->progress->load() >= 0) item->progress->store(0);
     tasks->SetState(path, CIImage::kIdle);
     return true;
   }
+  if (m_runDone < tasks->GetCount()) m_runDone += 1;
   m_tally.CountExtension(result->path);
   if (result->status == kImgConverted) {
     m_tally.AddSuccess();
@@ -128,9 +149,16 @@ bool CBLLMain::OnItemResult(const CImgTaskResult* result) {
   } else {
     m_tally.AddFailure(result->path);
     tasks->SetState(path, CIImage::kFailed);
-    tasks->SetErrorText(path, SStringW(result->errorText.c_str()));
-    // The row names the file; the engine's reason goes on the row's fail icon.
-    m_list.GetErrorList()->AddError(kErrConvertFailed, path, SStringW(result->errorText.c_str()));
+    if (SourceIsGone(result->path)) {
+      // Deleted or moved since it was listed: say that, not the engine's failure to read it.
+      const SStringW gone = m_list.GetErrorList()->CodeText(kErrSourceGone);
+      tasks->SetErrorText(path, gone);
+      m_list.GetErrorList()->AddError(kErrSourceGone, path, gone);
+    } else {
+      tasks->SetErrorText(path, SStringW(result->errorText.c_str()));
+      // The row names the file; the engine's reason goes on the row's fail icon.
+      m_list.GetErrorList()->AddError(kErrConvertFailed, path, SStringW(result->errorText.c_str()));
+    }
   }
   // The folder the result went to is what "open the output folder" shows while writing beside
   // the sources; the chosen folder of the settings stays as the user set it.
@@ -158,6 +186,8 @@ bool CBLLMain::OnBatchFinished() {
   Remove(kBatchRun);
   Remove(kSingleRun);
   SetPageConverting(false);
+  // The rows and the overall progress show their last values before the end dialog opens.
+  if (HWND main = MainHwnd()) ::SendMessageW(main, UM_REFRESH_TASKS, 0, 0);
   NotifyListObservers();
   if (m_tally.FailureCount() > 0) {
     CAdtrError* errors = m_list.GetErrorList();
@@ -168,6 +198,7 @@ bool CBLLMain::OnBatchFinished() {
     if (System().RunSuccessDialog() == IDOK) OpenOutputFolder(MainHwnd());
   }
   m_tally.Reset();
+  m_list.ClearRedirect();
   EndEngineBatch();
   CleanEngineTemp();
   return true;
@@ -187,5 +218,5 @@ void CBLLMain::OpenOutputFolder(HWND owner) {
       folder = FolderOf(m_list.GetListAdapter()->GetAt(0)->path.c_str());
     if (folder.empty()) return;
   }
-  System().OpenFolder(owner, folder);
+  if (!System().OpenFolder(owner, folder)) TellCannotOpen(owner, OpenTarget::Folder, folder);
 }

@@ -2,6 +2,7 @@
 
 #include "conversion/CImgTaskResult.h"
 #include "shell/CBLLMain.h"
+#include "shell/OpenUrl.h"
 #include "shell/ControlNameTable.h"
 #include "shell/ShellSystem.h"
 #include "soui/SButton.h"
@@ -223,7 +224,9 @@ BOOL CIAdapterList::OnActionClick(EventArgs* evt) {
 BOOL CIAdapterList::OnOpenFolderClick(EventArgs* evt) {
   auto item = ItemOfSender(evt);
   if (!item) return TRUE;
-  CBLLMain::System().ShowInFolder(CMgrModalDlg::Instance().GetTopOwner(), item->path.c_str());
+  const HWND owner = CMgrModalDlg::Instance().GetTopOwner();
+  const std::wstring path = item->path.c_str();
+  if (!CBLLMain::System().ShowInFolder(owner, path)) TellCannotOpen(owner, OpenTarget::Folder, path);
   return TRUE;
 }
 

@@ -22,4 +22,9 @@ enum ErrorCode : int32_t {
   kErrConvertFailed = 5,
   kErrNotRegularFile = 6,  // a FIFO, socket or device: never read
   kErrCannotOpen = 7,      // the file could not be opened
+  // Entries of an added folder that were skipped, and a source gone before it was converted.
+  kErrBrokenLink = 8,
+  kErrPathTooLong = 9,
+  kErrFolderUnreadable = 10,
+  kErrSourceGone = 11,
 };

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "shell/CBLLMain.h"
 #include "shell/CDropTarget.h"
 #include "shell/DataFolders.h"
+#include "shell/NaturalOrder.h"
 #include "shell/SDlgAnalyProgress.h"
 #include "shell/SDlgErrorFile.h"
 #include "shell/ShellMessages.h"
@@ -203,16 +205,22 @@ void ImageListController::Count(int result, ScanCounts& counts) {
   else if (result == -2) ++counts.duplicate;
 }
 
+void ImageListController::Skip(int32_t code, const std::wstring& path, ScanCounts& counts) {
+  ++counts.skipped;
+  m_errors->AddError(code, SStringW(path));
+}
+
 void ImageListController::ScanFolder(const std::wstring& folder, ScanCounts& counts) {
   const std::wstring start = DropTrailingSlash(folder);
   const std::string native = WideToUtf8Str(start);
   struct stat info {};
   if (native.size() >= PATH_MAX) {
-    ++counts.tooLong;
+    Skip(kErrPathTooLong, start, counts);
     return;
   }
   if (::stat(native.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     ++counts.unreadable;
+    Skip(kErrFolderUnreadable, start, counts);
     return;
   }
   ScanLevel(native, start, static_cast<unsigned long>(info.st_dev), 0, counts);
@@ -223,45 +231,65 @@ void ImageListController::ScanLevel(const std::string& folder, const std::wstrin
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) {
     ++counts.unreadable;
+    Skip(kErrFolderUnreadable, wideFolder, counts);
     return;
   }
   const int fd = ::dirfd(dir);
+  struct Entry {
+    std::string name;
+    std::wstring wideName;
+    bool folder;
+  };
+  std::vector<Entry> entries;
   while (dirent* entry = ::readdir(dir)) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    std::wstring wideName = Utf8ToWideStr(entry->d_name);
     struct stat own {};
-    if (::fstatat(fd, entry->d_name, &own, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    const std::wstring wideName = Utf8ToWideStr(entry->d_name);
-    const std::string native = JoinNative(folder, entry->d_name);
+    if (::fstatat(fd, entry->d_name, &own, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENAMETOOLONG) Skip(kErrPathTooLong, JoinWide(wideFolder, wideName), counts);
+      continue;
+    }
     if (S_ISDIR(own.st_mode)) {
       // Another file system (a mount point, /proc under "/") and folders too deep stay out.
       if (static_cast<unsigned long>(own.st_dev) != device || depth + 1 >= kMaxScanDepth) continue;
-      if (native.size() >= PATH_MAX) {
-        ++counts.tooLong;  // nothing in it could be opened by its path
-        continue;
-      }
-      ScanLevel(native, JoinWide(wideFolder, wideName), device, depth + 1, counts);
+      entries.push_back({entry->d_name, std::move(wideName), true});
       continue;
     }
     if (S_ISLNK(own.st_mode)) {
       // A link to a file is that file; a link to a folder is never followed.
       struct stat target {};
       if (::fstatat(fd, entry->d_name, &target, 0) != 0) {
-        if (errno == ELOOP) ++counts.linkLoops;
-        else if (errno == ENOENT || errno == ENOTDIR) ++counts.danglingLinks;
-        else if (errno == ENAMETOOLONG) ++counts.tooLong;
+        const int error = errno;
+        const std::wstring path = JoinWide(wideFolder, wideName);
+        Skip(error == ENAMETOOLONG ? kErrPathTooLong : kErrBrokenLink, path, counts);  // dangling, or a loop
         continue;
       }
       if (!S_ISREG(target.st_mode)) continue;
     } else if (!S_ISREG(own.st_mode)) {
       continue;  // sockets, pipes, devices
     }
-    if (native.size() >= PATH_MAX) {
-      ++counts.tooLong;
-      continue;
-    }
-    Count(AddFile(JoinWide(wideFolder, wideName)), counts);
+    entries.push_back({entry->d_name, std::move(wideName), false});
   }
   ::closedir(dir);
+  // A folder's files first, then its sub-folders, each in natural name order.
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    if (a.folder != b.folder) return !a.folder;
+    return NaturalNameLess(a.wideName, b.wideName);
+  });
+  for (const Entry& entry : entries) {
+    const std::wstring path = JoinWide(wideFolder, entry.wideName);
+    const std::string native = JoinNative(folder, entry.name.c_str());
+    // A file or folder whose path the system does not take could never be opened by it.
+    if (native.size() >= PATH_MAX) {
+      Skip(kErrPathTooLong, path, counts);
+      continue;
+    }
+    if (!entry.folder) {
+      Count(AddFile(path), counts);
+      continue;
+    }
+    ScanLevel(native, path, device, depth + 1, counts);
+  }
 }
 
 bool ImageListController::AddDroppedPaths(const std::vector<std::wstring>& paths, ScanCounts* out) {
@@ -272,7 +300,6 @@ bool ImageListController::AddDroppedPaths(const std::vector<std::wstring>& paths
     else Count(AddFile(path), counts);
   }
   if (m_listWindow) ::PostMessageW(m_listWindow, UM_FILES_ADDED, 0, 0);
-  m_lastScan = counts;
   if (out) *out = counts;
   return counts.unsupported == 0 && counts.duplicate == 0;
 }
@@ -293,7 +320,6 @@ int32_t ImageListController::AddFoldersByDialog() {
   if (!OpenFolders(folders)) return -1;
   ScanCounts counts;
   for (const std::wstring& folder : folders) ScanFolder(folder, counts);
-  m_lastScan = counts;
   if (folders.empty()) return 0;
   if (m_listWindow) ::PostMessageW(m_listWindow, UM_FILES_ADDED, 0, 0);
   return counts.Files();

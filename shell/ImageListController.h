@@ -32,12 +32,8 @@ struct ScanCounts {
   int32_t unsupported { 0 };
   int32_t duplicate { 0 };
   int32_t unreadable { 0 };  // folders that could not be read
-  // Entries of added folders left out, by reason, for the add-files path to tell the user.
-  int32_t danglingLinks { 0 };  // links whose target does not exist
-  int32_t linkLoops { 0 };      // links that lead back to themselves
-  int32_t tooLong { 0 };        // files and folders whose path is longer than the system takes
+  int32_t skipped { 0 };     // entries on the error list: broken links, paths too long, unreadable folders
   int32_t Files() const { return accepted + unsupported + duplicate; }
-  int32_t Skipped() const { return danglingLinks + linkLoops + tooLong; }
 };
 
 class ImageListController {
@@ -76,8 +72,6 @@ class ImageListController {
   bool AddDroppedPaths(const std::vector<std::wstring>& paths, ScanCounts* counts = nullptr);
   bool AddFilesByDialog();
   int32_t AddFoldersByDialog();
-  // The counts of the last drop or added folders (what was left out, and why, included).
-  const ScanCounts& LastScanCounts() const { return m_lastScan; }
 
   // Analyses the pending paths under the progress dialog, lists what it could read, adds the
   // rest to the error list, then shows the error list in import mode when it has rows.
@@ -91,6 +85,10 @@ class ImageListController {
   int32_t QueueItems(int32_t limit);
   bool QueueItemAt(int32_t position);
   bool QueueItem(const std::wstring& path);
+  // Until cleared, items of these source folders are queued with these settings (the batch's
+  // accepted recommendation for folders that cannot be written).
+  void SetRedirect(std::vector<std::wstring> sourceFolders, const ImgParam& settings);
+  void ClearRedirect() { m_redirectSources.clear(); }
 
   bool CancelItem(const std::wstring& path);
   bool CancelAll();
@@ -123,7 +121,8 @@ class ImageListController {
   void ScanLevel(const std::string& folder, const std::wstring& wideFolder, unsigned long device, int depth,
                  ScanCounts& counts);
   void Count(int result, ScanCounts& counts);
-  ScanCounts m_lastScan;
+  // An entry of a folder that is not taken: counted and named on the error list.
+  void Skip(int32_t code, const std::wstring& path, ScanCounts& counts);
   bool Queue(const std::shared_ptr<CIImage>& item);
 
   std::map<SOUI::SStringW, SOUI::SStringW> m_extensions;
@@ -134,4 +133,6 @@ class ImageListController {
   std::vector<std::wstring> m_pending;
   std::list<std::shared_ptr<std::atomic<int32_t>>> m_progress;
   ImgParam* m_param { nullptr };
+  std::vector<std::wstring> m_redirectSources;
+  ImgParam m_redirectParam;
 };

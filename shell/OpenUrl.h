@@ -1,8 +1,8 @@
 #pragma once
 // Opening web addresses in the desktop's browser. Addresses from the server or the settings
 // are opened only when they are http or https; anything else (file:, javascript:, a local
-// path, a command) is refused and logged, so a changed server answer cannot make the
-// program open a file or start a program.
+// path, a command) is refused, so a changed server answer cannot make the program open a file
+// or start a program. Whatever cannot be opened is told to the user.
 
 #include <string>
 
@@ -16,3 +16,9 @@ bool OpenUrlOrDefault(HWND parent, const std::wstring& address, const std::wstri
 
 // The server's product-site address, else the built-in one from the settings.
 bool OpenProductSite(HWND parent);
+
+// What could not be opened.
+enum class OpenTarget { Address, Folder, ServicePage };
+// Tells the user in the program's message dialog that an address, a folder or the service page
+// could not be opened; the address or path is shown in a line that can be selected and copied.
+void TellCannotOpen(HWND owner, OpenTarget kind, const std::wstring& target);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -44,15 +45,46 @@ SStringW TargetOf(SStringW folder, bool productSubfolder) {
 }
 
 struct Verdict {
-  bool writable { false };
-  uint64_t freeBytes { 0 };
-  bool Passes() const { return writable && freeBytes >= kOutputMinFreeBytes; }
+  FolderProblem problem { FolderProblem::None };
+  bool Passes() const { return problem == FolderProblem::None; }
+  bool Writable() const { return problem == FolderProblem::None || problem == FolderProblem::LowSpace; }
 };
 
+// Tries the target as the conversion would use it, and leaves nothing behind: levels that are
+// missing are made one by one for the probe and removed again (only those, only when empty);
+// the conversion makes them itself when it writes.
 Verdict Examine(const SStringW& target, IFolderCheckSystem& system) {
+  std::vector<SStringW> missing;
+  SStringW level = target;
+  while (!level.IsEmpty() && level != L"/" && !system.FolderExists(level)) {
+    missing.push_back(level);
+    const int slash = level.ReverseFind(L'/');
+    level = slash <= 0 ? SStringW(L"/") : level.Left(slash);
+  }
+  const SStringW existing = level.IsEmpty() ? SStringW(L"/") : level;
+  std::vector<SStringW> created;
+  bool made = true;
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (!system.CreateOneFolder(*it)) {
+      made = false;
+      break;
+    }
+    created.push_back(*it);
+  }
   Verdict v;
-  v.writable = system.CreateFolderTree(target) && system.ProbeWrite(target);
-  v.freeBytes = system.FreeBytes(target);
+  if (!made) {
+    // The nearest folder that exists decides: it refuses new entries, or the path cannot be.
+    v.problem = system.ProbeWrite(existing) ? FolderProblem::Missing
+                : system.FreeBytes(existing) == 0 && !system.ReadOnly(existing) ? FolderProblem::Full
+                                                                                 : FolderProblem::ReadOnly;
+  } else {
+    const uint64_t freeBytes = system.FreeBytes(target);
+    if (!system.ProbeWrite(target))
+      v.problem = freeBytes == 0 && !system.ReadOnly(target) ? FolderProblem::Full : FolderProblem::ReadOnly;
+    else if (freeBytes < kOutputMinFreeBytes)
+      v.problem = FolderProblem::LowSpace;
+  }
+  for (auto it = created.rbegin(); it != created.rend(); ++it) system.RemoveEmptyFolder(*it);
   return v;
 }
 
@@ -80,36 +112,52 @@ SStringW Recommend(IFolderCheckSystem& system) {
 
 enum class Offer { Proceed, Refuse, Accepted };
 
-// After a failed verdict: asks whether to write into the recommendation instead.
-Offer OfferRecommendation(const SStringW& target, const Verdict& v, bool warnLowSpace, bool productSubfolder,
-                          IFolderCheckSystem& system, SStringW* recommended) {
+SStringW ProblemText(FolderProblem problem) {
+  switch (problem) {
+    case FolderProblem::ReadOnly: return L"原因：该文件夹是只读的，没有写入权限";
+    case FolderProblem::Missing: return L"原因：该文件夹不存在，且无法创建";
+    case FolderProblem::Full: return L"原因：磁盘已满";
+    default: return SStringW();
+  }
+}
+
+// After a failed verdict on target (and others more folders): asks whether to write into the
+// recommendation instead.
+Offer OfferRecommendation(const SStringW& target, int others, const Verdict& v, bool warnLowSpace,
+                          bool productSubfolder, IFolderCheckSystem& system, SStringW* recommended) {
   *recommended = Recommend(system);
   // No better place to offer: the tasks run and fail one by one with their own texts.
   if (recommended->IsEmpty() || TargetOf(*recommended, productSubfolder) == target) return Offer::Proceed;
-  SStringW tail = L"，推荐导出至" + *recommended;
+  SStringW offered = *recommended;
   if (productSubfolder) {
-    if (!EndsWithSlash(tail)) tail += L"/";
-    tail += kProductDisplayName;
+    if (!EndsWithSlash(offered)) offered += L"/";
+    offered += kProductDisplayName;
+  }
+  SStringW named = target;
+  if (others > 0) {
+    SStringW more;
+    more.Format(L" 等%d个文件夹", others + 1);
+    named += more;
   }
   FolderCheckDialog dialog;
-  if (!v.writable) {
+  if (!v.Writable()) {
     dialog.title = L"提示";
     dialog.okText = L"确认";
     dialog.cancelText = L"取消";
-    dialog.lines = {L"当前路径无法创建" + tail};
+    dialog.lines = {L"无法写入文件夹：" + named, ProblemText(v.problem), L"推荐本次导出至" + offered};
   } else {
     if (!warnLowSpace) return Offer::Refuse;
     dialog.title = L"磁盘空间不足";
     dialog.okText = L"更换到推荐目录";
     dialog.cancelText = L"取消";
-    dialog.lines = {L"输出目录剩余空间不足，继续处理可能导致部分任务失败", tail};
+    dialog.lines = {L"输出目录剩余空间不足，继续处理可能导致部分任务失败", L"输出目录：" + named,
+                    L"，推荐导出至" + offered};
   }
   return system.Ask(dialog) == 1 ? Offer::Accepted : Offer::Refuse;
 }
 
 class RealSystem : public IFolderCheckSystem {
  public:
-  bool CreateFolderTree(const SStringW& folder) override { return ::CreateFolderTree(folder); }
   bool CreateOneFolder(const SStringW& folder) override { return ::mkdir(Narrow(folder).c_str(), 0777) == 0; }
   void RemoveEmptyFolder(const SStringW& folder) override { ::rmdir(Narrow(folder).c_str()); }
   bool FolderExists(const SStringW& folder) override {
@@ -129,6 +177,10 @@ class RealSystem : public IFolderCheckSystem {
     struct statvfs st {};
     if (::statvfs(Narrow(folder).c_str(), &st) != 0) return 0;
     return static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
+  }
+  bool ReadOnly(const SStringW& folder) override {
+    struct statvfs st {};
+    return ::statvfs(Narrow(folder).c_str(), &st) == 0 && (st.f_flag & ST_RDONLY) != 0;
   }
   bool IsMountPoint(const SStringW& folder) override {
     struct stat self {}, parent {};
@@ -179,7 +231,7 @@ bool CheckOutputFolder(SStringW& folder, bool warnLowSpace, bool productSubfolde
   const Verdict v = Examine(target, system);
   if (v.Passes()) return true;
   SStringW recommended;
-  switch (OfferRecommendation(target, v, warnLowSpace, productSubfolder, system, &recommended)) {
+  switch (OfferRecommendation(target, 0, v, warnLowSpace, productSubfolder, system, &recommended)) {
     case Offer::Proceed: return true;
     case Offer::Refuse: return false;
     case Offer::Accepted: folder = recommended; return true;
@@ -188,23 +240,43 @@ bool CheckOutputFolder(SStringW& folder, bool warnLowSpace, bool productSubfolde
 }
 
 bool CheckSourceFolders(const std::vector<SStringW>& folders, bool warnLowSpace, bool productSubfolder,
-                        SStringW* redirect, IFolderCheckSystem& system) {
-  std::set<std::wstring> seen;
+                        SourceRedirect* redirect, IFolderCheckSystem& system) {
+  if (redirect) *redirect = SourceRedirect();
+  std::map<std::wstring, Verdict> verdicts;  // by target: each is tried once
+  std::vector<SStringW> failedSources;
+  SStringW firstTarget;
+  Verdict first;
+  int failedTargets = 0;
   for (const SStringW& folder : folders) {
     const SStringW target = TargetOf(folder, productSubfolder);
-    if (!seen.insert(target.c_str()).second) continue;
-    const Verdict v = Examine(target, system);
+    auto known = verdicts.find(target.c_str());
+    const bool tried = known != verdicts.end();
+    const Verdict v = tried ? known->second : Examine(target, system);
+    if (!tried) verdicts.emplace(target.c_str(), v);
     if (v.Passes()) continue;
-    SStringW recommended;
-    switch (OfferRecommendation(target, v, warnLowSpace, productSubfolder, system, &recommended)) {
-      case Offer::Proceed: continue;
-      case Offer::Refuse: return false;
-      case Offer::Accepted:
-        if (redirect) *redirect = recommended;
-        return true;
+    failedSources.push_back(TargetOf(folder, false));
+    if (tried) continue;
+    // The dialog names an unwritable folder before one that is only short of space.
+    if (failedTargets == 0 || (first.Writable() && !v.Writable())) {
+      firstTarget = target;
+      first = v;
     }
+    ++failedTargets;
   }
-  return true;
+  if (failedTargets == 0) return true;
+  SStringW recommended;
+  switch (OfferRecommendation(firstTarget, failedTargets - 1, first, warnLowSpace, productSubfolder, system,
+                              &recommended)) {
+    case Offer::Proceed: return true;
+    case Offer::Refuse: return false;
+    case Offer::Accepted:
+      if (redirect) {
+        redirect->sources = failedSources;
+        redirect->folder = recommended;
+      }
+      return true;
+  }
+  return false;
 }
 
 bool ClearFolderFiles(const SStringW& folder) {

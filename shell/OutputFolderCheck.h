@@ -4,9 +4,9 @@
 // free; otherwise a folder the user can write on the file system with the most free space is
 // offered. Also the two deletion helpers of the program's own folders.
 //
-// Nothing here deletes recursively what it did not make: the check removes only its own probe
-// files and a candidate folder it created itself in this call (one level, and only when
-// empty).
+// Nothing here deletes recursively what it did not make, and the check leaves nothing behind:
+// it removes its own probe files and every folder level it created for the probe in this call
+// (only those, and only when empty).
 
 #include <cstdint>
 #include <memory>
@@ -16,6 +16,9 @@
 #include "soui/SString.h"
 
 inline constexpr uint64_t kOutputMinFreeBytes = 104857600;  // 100 MiB; exactly this passes
+
+// Why a folder cannot take the batch.
+enum class FolderProblem { None, LowSpace, ReadOnly, Missing, Full };
 
 // A folder considered for the recommendation and the free bytes of its file system.
 struct DriveCandidate {
@@ -33,8 +36,6 @@ struct FolderCheckDialog {
 class IFolderCheckSystem {
  public:
   virtual ~IFolderCheckSystem() = default;
-  // Creates the missing levels; true when the folder exists afterwards.
-  virtual bool CreateFolderTree(const SOUI::SStringW& folder) = 0;
   // Creates the folder when its parent exists; true when this call created it.
   virtual bool CreateOneFolder(const SOUI::SStringW& folder) = 0;
   // Removes a folder this check created; only an empty one goes.
@@ -45,6 +46,8 @@ class IFolderCheckSystem {
   // Free bytes the user can use on the folder's file system; 0 when unknown.
   virtual uint64_t FreeBytes(const SOUI::SStringW& folder) = 0;
   virtual bool IsMountPoint(const SOUI::SStringW& folder) = 0;
+  // The folder's file system is mounted read-only.
+  virtual bool ReadOnly(const SOUI::SStringW& folder) = 0;
   // The user's own folders that may be recommended, in order of preference (Pictures, home).
   virtual std::vector<SOUI::SStringW> CandidateFolders() = 0;
   virtual int Ask(const FolderCheckDialog& dialog) = 0;
@@ -60,11 +63,19 @@ IFolderCheckSystem& RealFolderCheckSystem();
 bool CheckOutputFolder(SOUI::SStringW& folder, bool warnLowSpace, bool productSubfolder,
                        IFolderCheckSystem& system = RealFolderCheckSystem());
 
-// Output beside each source: every distinct target folder of the queued items is checked.
-// When the user takes a recommendation it is put into *redirect (the caller writes this batch
-// there); the settings' chosen folder is never touched.
+// Where the files of some source folders go for this batch only.
+struct SourceRedirect {
+  std::vector<SOUI::SStringW> sources;  // source folders (without a trailing "/") that cannot be written
+  SOUI::SStringW folder;                // the accepted recommendation
+};
+
+// Output beside each source: every distinct target folder of the queued items is checked and
+// the user is asked once, naming a folder that failed and why. When the user takes the
+// recommendation, *redirect names the failed source folders and the folder their files go to
+// in this batch; the files of the other folders stay beside their sources, and the settings
+// are never touched.
 bool CheckSourceFolders(const std::vector<SOUI::SStringW>& folders, bool warnLowSpace, bool productSubfolder,
-                        SOUI::SStringW* redirect, IFolderCheckSystem& system = RealFolderCheckSystem());
+                        SourceRedirect* redirect, IFolderCheckSystem& system = RealFolderCheckSystem());
 
 // Deletes the files lying directly in the folder (sub-folders stay; a missing folder is made
 // one level deep). Only inside one of the program's own temporary folders: elsewhere nothing

@@ -44,10 +44,7 @@ BOOL SMsgMain::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM 
         return TRUE;
       case WM_COMMAND:
         if (HIWORD(wParam) == 0 && LOWORD(wParam) == IDC_OPEN_SETTINGS) {
-          if (CBLLMain::System().OpenSettings(hWnd, *CBLLMain::Instance()->GetParam())) {
-            if (PartManager* pages = PartManager::Current())
-              if (IImgPart* page = pages->CurrentPage()) page->RefreshView();
-          }
+          CBLLMain::Instance()->OpenSettings(hWnd);
         }
         break;
       case UM_SHOW_MASK:
@@ -85,6 +82,12 @@ void SMsgMain::LoadParts() {
 }
 
 void SMsgMain::OnSizeButtons(UINT type) {
+  // Maximised, the window fills the work area: no shadow margin, so the caption's buttons
+  // reach the screen's corner.
+  if (type == SIZE_MAXIMIZED || type == SIZE_RESTORED) {
+    if (SWindow* frame = GetRoot() ? GetRoot()->GetWindow(GSW_FIRSTCHILD) : nullptr)
+      frame->SetAttribute(SStringW(L"pos"), SStringW(type == SIZE_MAXIMIZED ? L"0,0,-0,-0" : L"7,7,-7,-7"), FALSE);
+  }
   if (!m_partsReady) return;
   SWindow* maxButton = FindChildByName(ctrl_name::btn_max);
   SWindow* restoreButton = FindChildByName(ctrl_name::btn_restore);

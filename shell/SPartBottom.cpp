@@ -168,7 +168,9 @@ BOOL SPartBottom::OnCustomerEvent(EventArgs*) {
 BOOL SPartBottom::OnUpdateEvent(EventArgs*) { return OnUpdateClick() ? TRUE : FALSE; }
 
 bool SPartBottom::OnCustomerClick() {
-  return CBLLMain::System().OpenServicePage(L"pc_button");
+  if (CBLLMain::System().OpenServicePage(L"pc_button")) return true;
+  TellCannotOpen(MainHwnd(), OpenTarget::ServicePage, std::wstring());
+  return false;
 }
 
 bool SPartBottom::OnUpdateClick() {

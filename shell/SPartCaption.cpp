@@ -122,7 +122,9 @@ void SPartCaption::OnCommand(WORD notifyCode, WORD id, LPARAM) {
       OpenUrlOrDefault(nullptr, HelpAddress(fromServer, services.Settings().productSiteUrl), std::wstring());
       break;
     }
-    case kMenuServicePage: CBLLMain::System().OpenServicePage(L"pc_menu"); break;
+    case kMenuServicePage:
+      if (!CBLLMain::System().OpenServicePage(L"pc_menu")) TellCannotOpen(nullptr, OpenTarget::ServicePage, std::wstring());
+      break;
     case kMenuFeedback: ShowFeedback(); break;
     case kMenuCheckUpdate:
       if (m_updateCheckEnabled) RunUpdateCheck(true);

@@ -97,9 +97,13 @@ bool ShellSystem::CheckForUpdate(HWND parent, const std::wstring& base, bool sho
 
 IFolderCheckSystem& ShellSystem::FolderCheck() { return RealFolderCheckSystem(); }
 
-void ShellSystem::OpenFolder(HWND owner, const std::wstring& folder) { OpenFolderInExplorer(owner, SStringW(folder)); }
+bool ShellSystem::OpenFolder(HWND owner, const std::wstring& folder) {
+  if (::PathIsDirectoryW(folder.c_str()) == FALSE) return false;
+  const HINSTANCE result = ShellExecuteW(owner, L"open", L"explorer.exe", folder.c_str(), nullptr, SW_SHOWNORMAL);
+  return reinterpret_cast<INT_PTR>(result) > 32;
+}
 
-void ShellSystem::ShowInFolder(HWND owner, const std::wstring& file) { SelectInExplorer(owner, SStringW(file)); }
+bool ShellSystem::ShowInFolder(HWND owner, const std::wstring& file) { return SelectInExplorer(owner, SStringW(file)); }
 
 bool ShellSystem::OpenAddress(HWND parent, const std::wstring& address) {
   HINSTANCE result = ::ShellExecuteW(parent, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);

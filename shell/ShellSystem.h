@@ -58,8 +58,9 @@ class IShellSystem {
   // What the output-folder check asks of the system.
   virtual IFolderCheckSystem& FolderCheck() = 0;
   // A folder in the file manager; a file shown selected in its folder.
-  virtual void OpenFolder(HWND owner, const std::wstring& folder) = 0;
-  virtual void ShowInFolder(HWND owner, const std::wstring& file) = 0;
+  // False when nothing could open it.
+  virtual bool OpenFolder(HWND owner, const std::wstring& folder) = 0;
+  virtual bool ShowInFolder(HWND owner, const std::wstring& file) = 0;
   // A checked web address in the desktop's browser; true when something opened.
   virtual bool OpenAddress(HWND parent, const std::wstring& address) = 0;
   // The service page of the page service, opened from the given place ("pc_menu", ...).
@@ -84,8 +85,8 @@ class ShellSystem : public IShellSystem {
   void RunWebDialog(int kind, HWND owner) override;
   bool CheckForUpdate(HWND parent, const std::wstring& base, bool showLatest) override;
   IFolderCheckSystem& FolderCheck() override;
-  void OpenFolder(HWND owner, const std::wstring& folder) override;
-  void ShowInFolder(HWND owner, const std::wstring& file) override;
+  bool OpenFolder(HWND owner, const std::wstring& folder) override;
+  bool ShowInFolder(HWND owner, const std::wstring& file) override;
   bool OpenAddress(HWND parent, const std::wstring& address) override;
   bool OpenServicePage(const std::wstring& from) override;
 };

@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
   WinInitGuiEnvironment();
   QApplication qapp(argc, argv);
   QGuiApplication::setDesktopFileName(QStringLiteral("qorvapixcvt"));
+  // The program speaks Chinese; so do the file choosers and message boxes Qt draws for it.
+  SetThreadUILanguage(0x0804);
 
   ULONG_PTR gdiplusToken = 0;
   Gdiplus::GdiplusStartupInput input;

@@ -77,7 +77,15 @@ int SComboBoxEx::GetListBoxHeight() {
   // Without items or a cap the drop-down still holds the list's frame (never -1).
   if (!m_pListBox || m_pListBox->GetCount() == 0) return cap > 0 ? cap : frame;
   const int content = m_pListBox->GetItemHeight() * m_pListBox->GetCount() + frame;
-  return cap > 0 ? std::min(content, cap) : content;
+  if (cap <= 0 || content <= cap) return cap > 0 ? std::min(content, cap) : content;
+  // A list longer than the cap shows whole rows only (as Windows' integral height), so that
+  // opened on its selection no row is cut at the top: the cap is rounded down to rows.
+  const CRect inset = m_pListBox->GetStyle().GetPadding(GetScale());
+  const int fixed = frame + inset.top + inset.bottom;
+  const int item = m_pListBox->GetItemHeight(), gap = m_pListBox->GetInterval();
+  if (item <= 0) return cap;
+  const int rows = std::max(1, (cap - fixed + gap) / (item + gap));
+  return fixed + rows * item + (rows - 1) * gap;
 }
 
 BOOL SComboBoxEx::CalcPopupRect(int height, CRect& rcPopup) {

@@ -163,9 +163,20 @@ BOOL SDlgBase::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM 
       ::SetTimer(hWnd, DLG_MASK_TIMER_ID, DLG_MASK_TIMER_MS, nullptr);
       if (auto it = m_msgHandlers.find(WM_INITDIALOG); it != m_msgHandlers.end() && it->second)
         it->second(this, wParam, lParam);
+      // As on Windows the default button has the focus when the dialog opens.
+      if (SWindow* button = DefaultButton(this); button && button->IsFocusable()) button->SetFocus();
       break;
     case WM_DISPLAYCHANGE:
       FitToDisplay(this, lParam);
+      consumed = TRUE;
+      break;
+    case WM_KEYDOWN:
+      consumed = m_receivers.OfferWindowMessage(uMsg, wParam, lParam);
+      if (!consumed && wParam == VK_RETURN) consumed = PressDefaultButton(this);
+      break;
+    case WM_NCHITTEST:
+      consumed = SHostDialog::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, dwMsgMapID);
+      if (lResult == HTCLIENT && IsDialogCaptionPoint(this, lParam)) lResult = HTCAPTION;
       consumed = TRUE;
       break;
     default:

@@ -41,6 +41,8 @@ class SDlgTipChina : public SDlgBase {
   SDlgTipChina& SetTopmost(bool topmost);
 
   bool IsTopmost() const { return m_topmost; }
+  const std::vector<SStringW>& Lines() const { return m_lines; }
+  bool IsEditableText() const { return m_editableText; }
   void ResetSize();
   // Builds the body again from the current members (after initialisation).
   void Relayout();

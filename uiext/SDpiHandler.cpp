@@ -3,6 +3,8 @@
 #include "win/gdi.h"
 #include "win/sysinfo.h"
 
+#include <algorithm>
+
 namespace SOUI {
 
 // Linux has no per-version DPI APIs to choose from: the window layer answers the window's
@@ -18,6 +20,19 @@ int GetDpiScalePercent(HWND hwnd) {
     dpi = x;
   }
   return static_cast<int>(dpi * 100u / 96u);
+}
+
+RECT FitToWorkArea(const RECT& rc) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  HMONITOR monitor = MonitorFromRect(&rc, MONITOR_DEFAULTTONEAREST);
+  if (!monitor || !GetMonitorInfoW(monitor, &info)) return rc;
+  const RECT& work = info.rcWork;
+  const LONG width = std::min(rc.right - rc.left, work.right - work.left);
+  const LONG height = std::min(rc.bottom - rc.top, work.bottom - work.top);
+  const LONG left = std::clamp(rc.left, work.left, work.right - width);
+  const LONG top = std::clamp(rc.top, work.top, work.bottom - height);
+  return RECT{left, top, left + width, top + height};
 }
 
 int GetScreenDpiPercent(HWND hwnd) {

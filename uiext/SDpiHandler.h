@@ -20,6 +20,9 @@ int GetScreenDpiPercent(HWND hwnd);
 // The system's version record (here the kernel's, major.minor.build); 0 when it cannot be read.
 int GetNtdllVersion(WORD* major, WORD* minor, WORD* build, WORD* revision);
 bool IsVersionAtLeast(WORD major, WORD minor, WORD build);
+// The rectangle made no larger than the work area of the monitor it is mostly on (a big
+// scale on a small screen would put the window's edges off-screen) and moved inside it.
+RECT FitToWorkArea(const RECT& rc);
 // A percent to the toolkit's step at or below it (100 below 125, 300 from 300 on).
 inline int NormalizeDpiScale(int percent) { return NormalizeScale(percent); }
 
@@ -44,7 +47,10 @@ class SDpiHandler {
     root->SSendMessage(UM_SETSCALE, scale, 0);
     width = std::max<int>(width, minSize.cx);
     height = std::max<int>(height, minSize.cy);
-    ::SetWindowPos(host->GetHwnd(), nullptr, rect.left, rect.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT placed{rect.left, rect.top, rect.left + width, rect.top + height};
+    if (!(::GetWindowLongPtrW(host->GetHwnd(), GWL_STYLE) & WS_CHILD)) placed = FitToWorkArea(placed);
+    ::SetWindowPos(host->GetHwnd(), nullptr, placed.left, placed.top, placed.right - placed.left,
+                   placed.bottom - placed.top, SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
   void OnDpiChanged(WORD dpi, const RECT& rect) {

@@ -917,12 +917,18 @@ BOOL SMCListViewEx::OnSetCursor(const CPoint& pt) {
 }
 
 BOOL SMCListViewEx::UpdateToolTip(CPoint pt, SwndToolTipInfo& tipInfo) {
-  if (!m_pHoverItem) return SPanel::UpdateToolTip(pt, tipInfo);
+  // The row under the point itself: the host asks before the move reaches the view, so the
+  // view's hover row may still be the previous one.
+  CPoint local = pt;
+  SItemPanel* row = HitTest(local);
+  if (!row) return SPanel::UpdateToolTip(pt, tipInfo);
   CRect rc;
-  OnItemGetRect(m_pHoverItem, rc);
-  const CPoint local(pt.x - rc.left, pt.y - rc.top);
-  SWindow* child = SWindowMgr::GetWindow(m_pHoverItem->SwndFromPointInRow(local));
-  if (!child || !child->UpdateToolTip(local, tipInfo)) return FALSE;
+  OnItemGetRect(row, rc);
+  SWindow* child = SWindowMgr::GetWindow(row->SwndFromPointInRow(local));
+  // A row's texts take no input but carry tips (the full name of a shortened one).
+  SWindow* text = SWindowMgr::GetWindow(row->SwndFromPoint(local, TRUE));
+  if (text && text != child && text->UpdateToolTip(local, tipInfo)) child = text;
+  else if (!child || !child->UpdateToolTip(local, tipInfo)) return FALSE;
   tipInfo.rcTarget.OffsetRect(rc.left, rc.top);
   return TRUE;
 }

@@ -29,6 +29,7 @@ void STooltip::UpdateTip(const TIPID& id, CRect rect, const wchar_t* tip, int) {
     if (ISwndContainer* container = control->GetContainer()) m_toolHost = container->GetHostHwnd();
   }
   if (m_hWnd && IsWindowVisible()) ShowTip(TRUE);
+  else ArmShow();
 }
 
 CRect STooltip::PlaceAboveTool(HWND hwnd) const {

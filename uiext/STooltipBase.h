@@ -45,6 +45,9 @@ class STooltipBase : public IToolTip, public SDlgBaseWnd {
   virtual SWindow* FindTextChild() = 0;
 
   void Forget();  // hidden, no rectangle, no text, no auto-pop
+  // A new tip for the control under the pointer: its show delay starts now, so a pointer that
+  // comes to rest with the move that found the control (no later move) still gets the tip.
+  void ArmShow();
   void OnTimer(UINT_PTR id);
   void OnFinalMessage(HWND hWnd) override;
 

@@ -12,6 +12,7 @@ void STooltipCmn::UpdateTip(const TIPID& id, CRect rect, const wchar_t* tip, int
   m_toolRect = rect;
   m_text = tip ? tip : L"";
   if (m_hWnd && IsWindowVisible()) ShowTip(TRUE);
+  else ArmShow();
 }
 
 CPoint STooltipCmn::ArmedPosition(HWND msgWnd, CPoint pt) {

@@ -66,6 +66,36 @@ void DropTooltipManager(SHostWnd* host, SMessageLoop* loop) {
   delete manager;
 }
 
+SWindow* DefaultButton(SHostWnd* host) {
+  SWindow* root = host->GetRoot();
+  if (!root) return nullptr;
+  SWindow* button = root->FindChildByID(IDOK);
+  if (!button) button = root->FindChildByName(L"btn_ok");
+  return button && button->IsVisible(TRUE) && !button->IsDisabled(TRUE) ? button : nullptr;
+}
+
+BOOL PressDefaultButton(SHostWnd* host) {
+  SWindow* focus = SWindowMgr::GetWindow(host->GetFocus());
+  if (focus && focus->IsClass(L"button")) return FALSE;  // Enter presses the focused button
+  SWindow* button = DefaultButton(host);
+  if (!button) return FALSE;
+  button->FireCommand();
+  return TRUE;
+}
+
+BOOL IsDialogCaptionPoint(SHostWnd* host, LPARAM screenPoint) {
+  POINT pt{GET_X_LPARAM(screenPoint), GET_Y_LPARAM(screenPoint)};
+  ::ScreenToClient(host->GetHwnd(), &pt);
+  if (pt.y < 0 || pt.y >= 48 * host->GetScale() / 100 || !host->GetRoot()) return FALSE;
+  SWindow* w = SWindowMgr::GetWindow(host->GetRoot()->SwndFromPoint(CPoint(pt)));
+  if (!w) return FALSE;
+  for (const wchar_t* takesInput : {L"button", L"edit", L"richedit", L"combobase", L"listbox", L"scrollview",
+                                    L"sliderbar", L"check", L"wkeWebkit"}) {
+    if (w->IsClass(takesInput)) return FALSE;
+  }
+  return TRUE;
+}
+
 void FitToDisplay(SHostWnd* host, LPARAM screenSize) {
   const CSize minSize = host->GetHostAttr().GetMinSize(host->GetScale());
   if (minSize.cx == 0 || minSize.cy == 0) return;

@@ -87,4 +87,14 @@ class TWndBase : public Host {
 // the new screen size (lParam: width low, height high).
 void FitToDisplay(SHostWnd* host, LPARAM screenSize);
 
+// A dialog's default button: the one with id IDOK, else the one named "btn_ok"; null when it
+// is missing, hidden or disabled.
+SWindow* DefaultButton(SHostWnd* host);
+// Enter in a dialog: a focused button takes it itself; otherwise the default button is
+// pressed. TRUE when the key was used.
+BOOL PressDefaultButton(SHostWnd* host);
+// The band along a dialog's top edge (its title row, 48 dp with the shadow margin) where
+// a press on anything but a control that takes input moves the window, as a caption does.
+BOOL IsDialogCaptionPoint(SHostWnd* host, LPARAM screenPoint);
+
 }  // namespace SOUI

@@ -195,9 +195,10 @@ bool ValidateComboSelection(SOUI::EventArgs* evt) {
   return false;
 }
 
-void SelectInExplorer(HWND owner, const SStringW& path) {
+bool SelectInExplorer(HWND owner, const SStringW& path) {
   const SStringW parameters = SStringW(L"/select,\"") + path + L"\"";
-  ShellExecuteW(owner, L"open", L"explorer.exe", parameters.c_str(), nullptr, SW_SHOWNORMAL);
+  const HINSTANCE result = ShellExecuteW(owner, L"open", L"explorer.exe", parameters.c_str(), nullptr, SW_SHOWNORMAL);
+  return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
 bool ExtractResourceToFile(const SStringW& type, const SStringW& name, const SStringW& target) {

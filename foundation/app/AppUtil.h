@@ -69,8 +69,9 @@ SOUI::SStringW GetProductSubfolder(const SOUI::SStringW& folder);
 void RegisterDropTargets(SOUI::SWindow* root, IDropTarget* target);
 // True when the new selection is an item of the combo box; otherwise selects item 0.
 bool ValidateComboSelection(SOUI::EventArgs* evt);
-// The file manager shows the item in its folder (the folder opens when it cannot).
-void SelectInExplorer(HWND owner, const SOUI::SStringW& path);
+// The file manager shows the item in its folder (the folder opens when it cannot); false when
+// nothing could be started.
+bool SelectInExplorer(HWND owner, const SOUI::SStringW& path);
 // Writes a resource compiled into the program to a file; false (nothing written) when the
 // resource is missing or the write fails.
 bool ExtractResourceToFile(const SOUI::SStringW& type, const SOUI::SStringW& name, const SOUI::SStringW& target);

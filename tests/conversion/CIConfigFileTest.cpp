@@ -40,6 +40,7 @@ void ExpectSameStored(const ImgParam& a, const ImgParam& b) {
   EXPECT_EQ(a.quality, b.quality);
   EXPECT_EQ(a.inputDir, b.inputDir);
   EXPECT_EQ(a.threadCount, b.threadCount);
+  EXPECT_EQ(a.productSubfolder, b.productSubfolder);
 }
 
 }  // namespace
@@ -64,7 +65,7 @@ TEST(CIConfigFile, SaveWritesExactUtf16LeFile) {
   EXPECT_TRUE(config.SaveParam());
   EXPECT_EQ(ReadFileBytes(dir.File("config_img.ini")),
             Utf16Le(L"[IMGPARAM]\r\nouttype=2\r\ndir=/home/用户/图片\r\nformat=JPG\r\ndpi=-1\r\n"
-                    L"resolution=100\r\nquality=100\r\ninputdir=\r\nthread=4\r\n"));
+                    L"resolution=100\r\nquality=100\r\ninputdir=\r\nthread=4\r\ncreatedir=1\r\n"));
 }
 
 TEST(CIConfigFile, LoadTakesValuesAsReadAndChecksTheFormat) {
@@ -115,6 +116,7 @@ TEST(CIConfigFile, SaveThenLoadRoundTripsInAFreshObject) {
   param.quality = 80;
   param.inputDir = L"/home/u/Pictures \U0001F600";
   param.threadCount = 6;
+  param.productSubfolder = false;
   {
     CIConfigFile config(dir.WFile("c.ini").c_str());
     config.SetParam(param);

@@ -2,12 +2,14 @@
 // per pair (a stub updater records what it receives).
 #include "services/CheckForUpdate.h"
 
+#include "foundation/Charset.h"
 #include "foundation/PathUtil.h"
 
 #include "services/ProductVersion.h"
 #include "services/ServiceMessage.h"
 #include "services/ServicesModule.h"
 #include "svclib/FakeServices.h"
+#include "support/HttpTestServer.h"
 #include "support/TempDir.h"
 
 #include <sys/stat.h>
@@ -92,7 +94,7 @@ class CheckForUpdateTest : public ::testing::Test {
 };
 
 TEST_F(CheckForUpdateTest, NothingNewerSaysSoOnlyWhenAsked) {
-  for (const wchar_t* server : {kProductVersionCompact, L"", L"garbage", L"366"}) {
+  for (const wchar_t* server : {kProductVersionCompact, L"garbage", L"366"}) {
     m_fake.SetAnswer("GetServerVersion", server);
     m_shown.clear();
     EXPECT_FALSE(CheckForUpdate(nullptr, L"b", false, m_dir.WPath()));
@@ -102,6 +104,48 @@ TEST_F(CheckForUpdateTest, NothingNewerSaysSoOnlyWhenAsked) {
     EXPECT_EQ(m_shown[0].lines, std::vector<std::wstring>{L"当前已是最新版！"});
     EXPECT_EQ(m_shown[0].cancelText, L"");
   }
+}
+
+// Without a published version the update server itself is asked; only its real answer
+// without a package says "latest", and a server that cannot be reached is told as such.
+TEST_F(CheckForUpdateTest, UpdateServerAnswersNewerLatestOrIsNotReached) {
+  qpxtest::ClearProxyEnvironment();
+  qpxtest::HttpTestServer server;
+  m_fake.SetAnswer("GetServerVersion", L"");
+  m_answer = 2;  // decline the offer
+  struct Case {
+    const char* what;
+    int status;
+    const char* body;
+    bool stopped;
+    const wchar_t* told;
+  } cases[] = {
+      {"newer", 200, "package=https://127.0.0.1/p.tar\nsignature=AAAA\n", false, L"检测到新版本，是否关闭软件并更新？"},
+      {"latest", 200, "", false, L"当前已是最新版！"},
+      {"server error", 503, "busy", false, kUpdateUnreachableText},
+      {"not found", 404, "", false, kUpdateUnreachableText},
+      {"no server", 200, "", true, kUpdateUnreachableText},
+  };
+  const std::wstring base = Utf8ToWideStr(server.BaseUrl());
+  for (const Case& c : cases) {
+    if (c.stopped) server.Stop();
+    else server.Route("/update/latest", qpxtest::HttpReply::Text(c.status, c.body));
+    m_shown.clear();
+    EXPECT_FALSE(CheckForUpdate(nullptr, base, true, m_dir.WPath())) << c.what;
+    ASSERT_EQ(m_shown.size(), 1u) << c.what;
+    EXPECT_EQ(m_shown[0].lines, std::vector<std::wstring>{c.told}) << c.what;
+  }
+  const auto requests = server.Requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests[0].target, "/update/latest?verinfo=3.6.7");
+}
+
+TEST_F(CheckForUpdateTest, FailedCheckAtStartUpSaysNothing) {
+  m_fake.SetAnswer("GetServerVersion", L"");
+  EXPECT_FALSE(CheckForUpdate(nullptr, L"http://127.0.0.1:1/", false, m_dir.WPath()));
+  EXPECT_FALSE(CheckForUpdate(nullptr, L"not an address", true, m_dir.WPath()));
+  ASSERT_EQ(m_shown.size(), 1u);
+  EXPECT_EQ(m_shown[0].lines, std::vector<std::wstring>{kUpdateUnreachableText});
 }
 
 TEST_F(CheckForUpdateTest, AcceptedOfferStartsTheUpdaterWithTheFivePairs) {

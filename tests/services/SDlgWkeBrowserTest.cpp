@@ -182,7 +182,7 @@ TEST_F(WkeBrowserTest, AFailedLoadShowsTheFailurePanel) {
   poll.start(50);
   EXPECT_EQ(dlg.DoModal(nullptr), IDCANCEL);
   EXPECT_TRUE(failed);
-  EXPECT_EQ(size150, CSize(240, 240));
+  EXPECT_EQ(size150, CSize(330, 300));
 }
 
 TEST_F(WkeBrowserTest, ACookieIsSeenByASecondViewAndByAViewMadeAfterwards) {

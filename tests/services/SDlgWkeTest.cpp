@@ -92,9 +92,10 @@ TEST_F(WkeDialogTest, PanelsHaveTheirSizeAtEachScale) {
   struct Case {
     int scale;
     int loading;  // 140 scaled + padding 7 on both sides
-    int failure;  // 160 scaled, no padding
+    CSize failure;  // 220 x 200 scaled, no padding
   };
-  const Case cases[] = { { 100, 154, 160 }, { 150, 210 + 2 * 11, 240 } };
+  const Case cases[] = { { 100, 154, CSize(220, 200) }, { 150, 210 + 2 * 11, CSize(330, 300) },
+                         { 200, 280 + 2 * 14, CSize(440, 400) } };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scale);
     CSize loading, failure;
@@ -111,7 +112,44 @@ TEST_F(WkeDialogTest, PanelsHaveTheirSizeAtEachScale) {
     EXPECT_TRUE(loadingShown);
     EXPECT_EQ(loading, CSize(c.loading, c.loading));
     EXPECT_TRUE(failureShown);
-    EXPECT_EQ(failure, CSize(c.failure, c.failure));
+    EXPECT_EQ(failure, c.failure);
+  }
+}
+
+// The failure panel's picture, line, "刷新", "联系客服" and close button never overlap and
+// stay inside the window, at every scale.
+TEST_F(WkeDialogTest, FailurePanelPartsDoNotOverlapAtAnyScale) {
+  for (int scale : {100, 150, 200}) {
+    SCOPED_TRACE(scale);
+    std::vector<std::pair<std::string, CRect>> parts;
+    CRect panel;
+    Run([&](SDlgWke& d) {
+      if (scale != 100) SetScale(d, scale);
+      Wke().wkeFakeFail(d.GetWebView());
+      PumpFor(10);
+      SWindow* error = d.FindChildByName(L"wnd_error");
+      ASSERT_NE(error, nullptr);
+      panel = error->GetWindowRect();
+      for (const wchar_t* name : {L"img_load_fail", L"txt_load_fail", L"btn_fail_cutomer"}) {
+        SWindow* w = error->FindChildByName(name);
+        ASSERT_NE(w, nullptr);
+        parts.emplace_back(std::string(S_CW2A(SStringW(name)).c_str()), w->GetWindowRect());
+      }
+      SWindow* close = error->FindChildByName(L"btn_close");
+      ASSERT_NE(close, nullptr);
+      parts.emplace_back("btn_close", close->GetWindowRect());
+    });
+    ASSERT_EQ(parts.size(), 4u);
+    for (size_t i = 0; i < parts.size(); ++i) {
+      const CRect& r = parts[i].second;
+      EXPECT_FALSE(r.IsRectEmpty()) << parts[i].first;
+      EXPECT_TRUE(r.left >= panel.left && r.top >= panel.top && r.right <= panel.right && r.bottom <= panel.bottom)
+          << parts[i].first << " leaves the panel";
+      for (size_t j = i + 1; j < parts.size(); ++j) {
+        CRect both;
+        EXPECT_FALSE(both.IntersectRect(r, parts[j].second)) << parts[i].first << " over " << parts[j].first;
+      }
+    }
   }
 }
 
@@ -166,32 +204,30 @@ TEST_F(WkeDialogTest, ADpiChangeDuringTheLoadIsNoFailure) {
   EXPECT_EQ(FailureEvents(), 0u);
 }
 
-TEST_F(WkeDialogTest, RetryShowsTheKindsSizeAndWatchesTheLoadAgain) {
-  struct Case {
-    int kind;
-    CSize size;
-  };
-  const Case cases[] = { { kWebDialogAbout, CSize(764, 484) }, { kWebDialogFeedback, CSize(582, 636) },
-                         { 7, CSize(414, 414) } };
+TEST_F(WkeDialogTest, RetryShowsTheLoadingPanelAndWatchesTheLoadAgain) {
   m_services.SetAnswer("BuildSignedPageUrl", L"http://127.0.0.1:9/feedback");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.kind);
+  for (int kind : {int(kWebDialogAbout), int(kWebDialogFeedback), 7}) {
+    SCOPED_TRACE(kind);
     CSize size;
-    bool armed = false, failureAgain = false;
+    bool loading = false, failureHidden = false, armed = false, failureAgain = false;
     Run([&](SDlgWke& d) {
-      if (c.kind == 7) d.SetUrl(L"http://127.0.0.1:9/other");
+      if (kind == 7) d.SetUrl(L"http://127.0.0.1:9/other");
       SWkeWebkit::SetLoadWatchdogMs(40);
       Wke().wkeFakeFail(d.GetWebView());
       PumpFor(10);
       d.FindChildByName(L"btn_flush")->FireCommand();
       size = WindowSize(d);
+      loading = d.IsLoadingShown();
+      failureHidden = !d.IsErrorShown();
       armed = d.GetWebViewControl()->IsWatchdogArmed();
       // The page hangs again: the watchdog ends it in the failure panel.
       PumpFor(200);
       failureAgain = d.IsErrorShown();
-    }, c.kind);
+    }, kind);
     SWkeWebkit::SetLoadWatchdogMs(0);
-    EXPECT_EQ(size, c.size);
+    EXPECT_TRUE(loading);
+    EXPECT_TRUE(failureHidden);
+    EXPECT_EQ(size, CSize(154, 154));
     EXPECT_TRUE(armed);
     EXPECT_TRUE(failureAgain);
   }

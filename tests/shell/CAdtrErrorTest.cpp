@@ -51,8 +51,8 @@ TEST(CAdtrErrorTest, ResetEmptiesTheListSoTheNextErrorGetsANewHeading) {
   EXPECT_EQ(list->getCount(), 0);
   list->AddError(2, L"/a/y.heic");
   EXPECT_EQ(RowsOf(*list), (std::vector<Row>{{2, L"解析失败", 1}, {2, L"/a/y.heic", 0}}));
-  // A code outside the six reasons has no group and adds nothing.
-  list->AddError(9, L"/a/z.heic");
+  // A code without a reason has no group and adds nothing.
+  list->AddError(99, L"/a/z.heic");
   list->AddError(-1, L"/a/z.heic");
   EXPECT_EQ(list->getCount(), 2);
   list->Release();

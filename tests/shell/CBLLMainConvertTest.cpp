@@ -32,13 +32,13 @@ namespace fs = std::filesystem;
 class AnsweringCheck : public IFolderCheckSystem {
  public:
   IFolderCheckSystem& real = RealFolderCheckSystem();
-  bool CreateFolderTree(const SStringW& f) override { return real.CreateFolderTree(f); }
   bool CreateOneFolder(const SStringW& f) override { return real.CreateOneFolder(f); }
   void RemoveEmptyFolder(const SStringW& f) override { real.RemoveEmptyFolder(f); }
   bool FolderExists(const SStringW& f) override { return real.FolderExists(f); }
   bool ProbeWrite(const SStringW& f) override { return real.ProbeWrite(f); }
   uint64_t FreeBytes(const SStringW& f) override { return real.FreeBytes(f); }
   bool IsMountPoint(const SStringW& f) override { return real.IsMountPoint(f); }
+  bool ReadOnly(const SStringW& f) override { return real.ReadOnly(f); }
   std::vector<SStringW> CandidateFolders() override { return {}; }
   int Ask(const FolderCheckDialog&) override {
     ++asked;
@@ -110,6 +110,8 @@ class ConvertBatchTest : public ConvertWindowFixture {
   void PressSuccessButton() {
     m_controller->system.successDialog = [this] {
       ++m_successDialogs;
+      m_progressBehind = Ctrl(L"pgrs_convert_all_num")->GetWindowText().ToStdString() + L" " +
+                         Ctrl(L"tx_convert_all_file")->GetWindowText().ToStdString();
       SDlgSuccess dialog;
       QTimer::singleShot(50, [&dialog] {
         if (SWindow* ok = dialog.FindChildByName(L"btn_ok")) ok->FireCommand();
@@ -137,6 +139,7 @@ class ConvertBatchTest : public ConvertWindowFixture {
   AnsweringCheck m_check;
   std::string m_savedPath;
   int m_successDialogs = 0;
+  std::wstring m_progressBehind;  // the overall progress when the success dialog opened
 };
 
 TEST_F(ConvertBatchTest, PhotosBecomeJpgAndPngAtHalfSizeWithoutOverwritingAnything) {
@@ -159,6 +162,7 @@ TEST_F(ConvertBatchTest, PhotosBecomeJpgAndPngAtHalfSizeWithoutOverwritingAnythi
   ExpectImage(m_dir.File("out/c.jpg"), "jpeg", 150, 100);
   EXPECT_EQ(qpxtest::ReadFileBytes(m_dir.File("out/b.jpg")), "older");
   EXPECT_EQ(m_successDialogs, 1);
+  EXPECT_EQ(m_progressBehind, L"100% 3/3");
   EXPECT_EQ(Bll()->RunDone(), 3);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Bll()->List().GetListAdapter()->GetAt(i)->state.load(), CIImage::kConverted);
   EXPECT_EQ(Ctrl(L"btn_batch_start ")->GetWindowText(), SStringW(L"开始转换"));
@@ -215,8 +219,11 @@ TEST_F(ConvertBatchTest, StoppingMidBatchLeavesOnlyWholeFiles) {
   fs::remove(big);
   List(paths);
   Bll()->GetParam()->threadCount = 1;
-  m_controller->system.successDialog = [this] {
+  std::wstring shownBehind;
+  m_controller->system.successDialog = [&] {
     ++m_successDialogs;
+    shownBehind = Ctrl(L"pgrs_convert_all_num")->GetWindowText().ToStdString() + L" " +
+                  Ctrl(L"tx_convert_all_file")->GetWindowText().ToStdString();
     return 2;
   };
   SetFormat(L"JPG");
@@ -238,6 +245,11 @@ TEST_F(ConvertBatchTest, StoppingMidBatchLeavesOnlyWholeFiles) {
   EXPECT_GE(converted, 1);
   EXPECT_GE(idle, 1) << "the stop came before the last file";
   EXPECT_EQ(converted + idle, 8);
+  // Only converted files count, and the dialog opens over the last progress values.
+  EXPECT_EQ(Bll()->RunDone(), converted);
+  EXPECT_EQ(Bll()->ProgressText(), std::to_wstring(converted) + L"/8");
+  EXPECT_EQ(Bll()->OverallPercent(), converted * 10000 / 8);
+  if (converted > 0) EXPECT_EQ(shownBehind, std::to_wstring(converted * 100 / 8) + L"% " + std::to_wstring(converted) + L"/8");
   // Every file in the output folder is a whole picture of a converted row.
   int files = 0;
   for (const auto& e : fs::directory_iterator(m_dir.File("out"))) {
@@ -303,6 +315,65 @@ TEST_F(ConvertBatchTest, ARefusedFolderCheckQueuesNothing) {
   EXPECT_EQ(check.asked, 1);
   EXPECT_FALSE(Converting());
   EXPECT_EQ(Bll()->List().GetListAdapter()->GetAt(0)->state.load(), CIImage::kIdle);
+  m_controller->system.folderCheck = &m_check;
+}
+
+// Beside the sources, one source folder that cannot be written: a declined offer leaves no
+// folder behind; an accepted one sends only that folder's files to the offered folder, for this
+// batch only, and the setting stays "beside the source".
+TEST_F(ConvertBatchTest, AnAcceptedOfferRedirectsOnlyTheUnwritableFolderForThisBatch) {
+  const std::string good = Make("a.png", "PNG", 64, 48);
+  m_dir.Write("ro/.keep", "");
+  const std::string locked = m_dir.File("ro/b.png");
+  fs::copy_file(good, locked);
+  List({qpxtest::Widen(good), qpxtest::Widen(locked)});
+  struct ReadOnlyFolder : AnsweringCheck {
+    std::string readOnly, offered;
+    int answer = 2;
+    std::vector<SStringW> lines;
+    bool ProbeWrite(const SStringW& f) override {
+      return std::string(S_CW2A(f).c_str()).rfind(readOnly, 0) != 0 && real.ProbeWrite(f);
+    }
+    bool CreateOneFolder(const SStringW& f) override {
+      return std::string(S_CW2A(f).c_str()).rfind(readOnly, 0) != 0 && real.CreateOneFolder(f);
+    }
+    std::vector<SStringW> CandidateFolders() override { return {SStringW(qpxtest::Widen(offered).c_str())}; }
+    int Ask(const FolderCheckDialog& dialog) override {
+      ++asked;
+      lines = dialog.lines;
+      return answer;
+    }
+  } check;
+  check.readOnly = m_dir.File("ro");
+  check.offered = m_work.File("offered");
+  fs::create_directory(check.offered);
+  m_controller->system.folderCheck = &check;
+  ImgParam& p = *Bll()->GetParam();
+  p.outputMode = kOutputBesideSource;
+  p.productSubfolder = true;
+  const SStringW chosen = p.outputDir;
+  SetFormat(L"JPG");
+  m_controller->system.successDialog = [this] { return ++m_successDialogs, 2; };
+
+  Bll()->ToggleConversion();  // declined
+  EXPECT_EQ(check.asked, 1);
+  EXPECT_FALSE(Converting());
+  ASSERT_FALSE(check.lines.empty());
+  EXPECT_EQ(check.lines[0], SStringW(L"无法写入文件夹：") + SStringW(qpxtest::Widen(m_dir.File("ro/Qorvapix")).c_str()));
+  EXPECT_FALSE(fs::exists(m_dir.File("photos/Qorvapix"))) << "the check made it and left it";
+
+  check.answer = 1;
+  ASSERT_TRUE(RunBatch());
+  EXPECT_EQ(check.asked, 2);
+  ExpectImage(m_dir.File("photos/Qorvapix/a.jpg"), "jpeg", 32, 24);
+  ExpectImage(check.offered + "/Qorvapix/b.jpg", "jpeg", 32, 24);
+  EXPECT_FALSE(fs::exists(check.offered + "/Qorvapix/a.jpg"));
+  EXPECT_FALSE(fs::exists(m_dir.File("ro/Qorvapix")));
+  EXPECT_EQ(p.outputMode, kOutputBesideSource);
+  EXPECT_EQ(p.outputDir, chosen);
+  // The next batch asks again: the offer was for that batch alone.
+  ASSERT_TRUE(RunBatch());
+  EXPECT_EQ(check.asked, 3);
   m_controller->system.folderCheck = &m_check;
 }
 

@@ -7,7 +7,10 @@
 #include <functional>
 #include <filesystem>
 #include <set>
+#include <thread>
 #include <tuple>
+
+#include <QTimer>
 
 #include "ControllerFixture.h"
 #include "ShellTestEnv.h"
@@ -15,6 +18,10 @@
 #include "conversion/ImgConvert.h"
 #include "foundation/Charset.h"
 #include "shell/PartManager.h"
+#include "shell/SDlgCmnSet.h"
+#include "soui/SNativeWnd.h"
+#include "uiext/MgrModalDlg.h"
+#include "uiext/SComboBoxEx.h"
 #include "shell/SDlgAnalyProgress.h"
 #include "shell/SDlgErrorFile.h"
 #include "shell/SMsgMain.h"
@@ -98,6 +105,36 @@ TEST_F(CBLLMainTest, SettingsGoToTheIniFileAndComeBack) {
   EXPECT_EQ(loaded->threadCount, 3);
 }
 
+// The real settings dialog: what it shows when it ends with OK is in the settings file at
+// once (no clean close needed), and a new start reads it back exactly; a cancel stores nothing.
+TEST_F(CBLLMainTest, SettingsDialogChoicesAreSavedOnOkAndReadBackExactly) {
+  ImgParam* param = Controller().GetParam();
+  param->productSubfolder = true;
+  param->threadCount = 1;
+  param->outputMode = 2;
+  param->outputDir = L"/data/导出 folder";
+  const int choices = SDlgCmnSet::ChoiceCount(std::thread::hardware_concurrency());
+  const int wanted = std::min(2, choices);
+  auto run = [&](UINT key, bool subfolder, int threadIndex) {
+    QTimer::singleShot(50, [=] {
+      auto* dialog = dynamic_cast<SDlgCmnSet*>(SOUI::SNativeWnd::FromHwnd(SOUI::CMgrModalDlg::Instance().GetTopOwner()));
+      ASSERT_NE(dialog, nullptr);
+      dialog->FindChildByName(L"check_create_dir")->SetCheck(subfolder);
+      dialog->FindChildByName2<SOUI::SComboBoxEx>(L"cbx_s_thread")->SetCurSel(threadIndex);
+      dialog->SendMessage(WM_KEYDOWN, key, 0);
+    });
+    return Controller().OpenSettings(nullptr);
+  };
+  EXPECT_TRUE(run(VK_RETURN, false, wanted - 1));
+  EXPECT_FALSE(run(VK_ESCAPE, true, 0));
+  CBLLMain again(m_controller->dir.WFile("config_img.ini"));
+  EXPECT_FALSE(again.GetParam()->productSubfolder);
+  EXPECT_EQ(again.GetParam()->threadCount, wanted);
+  EXPECT_EQ(again.GetParam()->outputMode, 2);
+  EXPECT_EQ(again.GetParam()->outputDir, SOUI::SStringW(L"/data/导出 folder"));
+  EXPECT_EQ(again.GetParam()->GetOutputDir(false), SOUI::SStringW(L"/data/导出 folder"));
+}
+
 TEST_F(CBLLMainTest, AnEmptyFolderIsReportedAndACancelledPickerChangesNothing) {
   qpxtest::TempDir empty;
   std::vector<std::wstring> chosen{empty.WPath()};
@@ -114,6 +151,13 @@ TEST_F(CBLLMainTest, AnEmptyFolderIsReportedAndACancelledPickerChangesNothing) {
   m_controller->messages = 0;
   EXPECT_TRUE(Controller().AddFolder());
   EXPECT_EQ(m_controller->messages, 0);
+  // A folder of broken links is not empty: its entries are named on the error list instead.
+  std::filesystem::create_symlink(empty.Path() + "/missing.png", empty.Path() + "/dangling.png");
+  confirm = true;
+  EXPECT_TRUE(Controller().AddFolder());
+  EXPECT_EQ(m_controller->messages, 0);
+  ASSERT_EQ(Controller().List().GetErrorList()->Rows().size(), 2u);
+  EXPECT_EQ(Controller().List().GetErrorList()->Rows()[1].code, kErrBrokenLink);
 }
 
 TEST_F(CBLLMainTest, AddFilesReportsWhetherEveryChosenFileWasAccepted) {
@@ -138,6 +182,27 @@ TEST_F(CBLLMainTest, AddFilesReportsWhetherEveryChosenFileWasAccepted) {
   EXPECT_EQ(Controller().GetParam()->inputDir, SOUI::SStringW(L"/p/"));
 }
 
+// A folder the file manager cannot open (none there, or it failed) is told with its path, in a
+// line that can be selected and copied.
+TEST_F(CBLLMainTest, AnOutputFolderThatCannotBeOpenedIsToldWithItsPath) {
+  auto item = std::make_shared<CIImage>();
+  item->path = L"/p/photos/a.png";
+  Controller().List().GetListAdapter()->Items().Add(item->path, item);
+  Controller().GetParam()->outputMode = kOutputBesideSource;
+  std::vector<std::wstring> asked;
+  m_controller->system.openFolder = [&](const std::wstring& folder) { asked.push_back(folder); };
+  m_controller->system.folderOpens = false;
+  Controller().OpenOutputFolder(nullptr);
+  EXPECT_EQ(asked, std::vector<std::wstring>{L"/p/photos"});
+  ASSERT_EQ(m_controller->system.shown.size(), 1u);
+  EXPECT_EQ(m_controller->system.shown[0].lines,
+            (std::vector<SOUI::SStringW>{L"无法打开以下文件夹，可复制路径后在文件管理器中打开：", L"/p/photos"}));
+  EXPECT_TRUE(m_controller->system.shown[0].selectable);
+  m_controller->system.folderOpens = true;
+  Controller().OpenOutputFolder(nullptr);
+  EXPECT_EQ(m_controller->system.shown.size(), 1u);
+}
+
 TEST_F(CBLLMainTest, RemovingAllAsksFirstAndTheRunCountsRestartOnThePageChoice) {
   auto item = std::make_shared<CIImage>();
   item->path = L"/p/a.png";
@@ -157,16 +222,20 @@ TEST_F(CBLLMainTest, RemovingAllAsksFirstAndTheRunCountsRestartOnThePageChoice) 
 }
 
 // A failed result's row names the file; the engine's text is the row's detail, for its fail
-// icon. A cancelled one adds nothing.
+// icon. A source gone since it was listed says so instead. A cancelled one adds nothing.
 TEST_F(CBLLMainTest, AFailedResultListsItsPathWithTheEnginesTextBeside) {
+  qpxtest::TempDir dir;
+  dir.Write("a.heic", "x");
+  dir.Write("c.heic", "x");
   const struct {
-    const wchar_t* path;
+    std::wstring path;
     int cancelled;
     const wchar_t* error;
   } results[] = {
-      {L"/p/a.heic", 0, L"文件已损坏"},
-      {L"/p/b.heic", 1, L"cancelled"},
-      {L"/p/c.heic", 0, L"无法解码图像数据"},
+      {dir.WFile("a.heic"), 0, L"文件已损坏"},
+      {dir.WFile("b.heic"), 1, L"cancelled"},
+      {dir.WFile("gone.heic"), 0, L"无法读取文件"},
+      {dir.WFile("c.heic"), 0, L"无法解码图像数据"},
   };
   for (const auto& r : results) {
     CImgTaskResult result;
@@ -180,10 +249,13 @@ TEST_F(CBLLMainTest, AFailedResultListsItsPathWithTheEnginesTextBeside) {
   std::vector<Row> rows;
   for (const ErrorRow& r : Controller().List().GetErrorList()->Rows())
     rows.push_back({r.code, r.text.ToStdString(), r.heading, r.detail.ToStdString()});
+  const std::wstring gone = L"源文件已不存在（已被删除或移动）";
   const std::vector<Row> expected{
       {kErrConvertFailed, L"文件转换错误", 1, L""},
-      {kErrConvertFailed, L"/p/a.heic", 0, L"文件已损坏"},
-      {kErrConvertFailed, L"/p/c.heic", 0, L"无法解码图像数据"},
+      {kErrConvertFailed, dir.WFile("a.heic"), 0, L"文件已损坏"},
+      {kErrConvertFailed, dir.WFile("c.heic"), 0, L"无法解码图像数据"},
+      {kErrSourceGone, gone, 1, L""},
+      {kErrSourceGone, dir.WFile("gone.heic"), 0, gone},
   };
   EXPECT_EQ(rows, expected);
 }
@@ -233,27 +305,54 @@ TEST_F(CBLLMainTest, AFolderOfRealPhotosIsListedWithTheirSizesAndTheRestIsNamedI
     ++errorDialogs;
     dialog.DoModal(Controller().MainHwnd());
   };
-  m_controller->system.picker = [&](bool folders, std::vector<std::wstring>& out) {
-    out.push_back(dir.WFile("photos"));
-    return folders;
-  };
-  EXPECT_TRUE(Controller().AddFolder());
-  ASSERT_TRUE(qpxtest::PumpUntil([&] { return errorDialogs > 0; }, 20000));
+  const std::vector<std::wstring> files{dir.WFile("photos/notes.txt"), dir.WFile("photos/a.heic"),
+                                        dir.WFile("photos/broken.heic"), dir.WFile("photos/b.jpg"),
+                                        dir.WFile("photos/nested/c.png")};
+  // The three ways of adding: the same files give the same list and the same one dialog.
+  enum class Way { Folder, Files, Drop };
+  for (Way way : {Way::Folder, Way::Files, Way::Drop}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    Controller().List().ClearAll();
+    rows.clear();
+    summary.Empty();
+    errorDialogs = 0;
+    m_controller->system.picker = [&](bool folders, std::vector<std::wstring>& out) {
+      if (folders) out.push_back(dir.WFile("photos"));
+      else out.insert(out.end(), files.begin(), files.end());
+      return true;
+    };
+    if (way == Way::Folder) EXPECT_TRUE(Controller().AddFolder());
+    else if (way == Way::Files) EXPECT_FALSE(Controller().AddFiles());
+    else EXPECT_FALSE(Controller().AddDroppedPaths(files));
+    ASSERT_TRUE(qpxtest::PumpUntil([&] { return errorDialogs > 0; }, 20000));
+    qpxtest::PumpUntil([] { return false; }, 200);  // a second dialog would come now
+    EXPECT_EQ(errorDialogs, 1);
 
-  std::set<std::pair<std::wstring, std::pair<int64_t, int64_t>>> listed;
-  auto& items = Controller().List().GetListAdapter()->Items();
-  for (uint64_t i = 0; i < items.GetSize(); ++i)
-    listed.insert({items.At(i)->path.ToStdString(), {items.At(i)->width, items.At(i)->height}});
-  const std::set<std::pair<std::wstring, std::pair<int64_t, int64_t>>> expected{
-      {dir.WFile("photos/a.heic"), {32, 24}},
-      {dir.WFile("photos/b.jpg"), {64, 48}},
-      {dir.WFile("photos/nested/c.png"), {32, 24}},
+    std::set<std::pair<std::wstring, std::pair<int64_t, int64_t>>> listed;
+    auto& items = Controller().List().GetListAdapter()->Items();
+    for (uint64_t i = 0; i < items.GetSize(); ++i)
+      listed.insert({items.At(i)->path.ToStdString(), {items.At(i)->width, items.At(i)->height}});
+    const std::set<std::pair<std::wstring, std::pair<int64_t, int64_t>>> expected{
+        {dir.WFile("photos/a.heic"), {32, 24}},
+        {dir.WFile("photos/b.jpg"), {64, 48}},
+        {dir.WFile("photos/nested/c.png"), {32, 24}},
+    };
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(summary, SOUI::SStringW(L"无法导入该文件，请检查失败原因"));
+    EXPECT_EQ(rows, (std::vector<std::wstring>{L"不兼容该文件格式", dir.WFile("photos/notes.txt"), L"解析失败",
+                                               dir.WFile("photos/broken.heic")}));
+    EXPECT_EQ(Controller().List().GetErrorList()->getCount(), 0);  // emptied by the dialog's end
+  }
+  // A lone chosen file that is no picture is named too.
+  errorDialogs = 0;
+  rows.clear();
+  m_controller->system.picker = [&](bool, std::vector<std::wstring>& out) {
+    out.push_back(files[0]);
+    return true;
   };
-  EXPECT_EQ(listed, expected);
-  EXPECT_EQ(summary, SOUI::SStringW(L"无法导入该文件，请检查失败原因"));
-  EXPECT_EQ(rows, (std::vector<std::wstring>{L"不兼容该文件格式", dir.WFile("photos/notes.txt"), L"解析失败",
-                                             dir.WFile("photos/broken.heic")}));
-  EXPECT_EQ(Controller().List().GetErrorList()->getCount(), 0);  // emptied by the dialog's end
+  EXPECT_FALSE(Controller().AddFiles());
+  ASSERT_TRUE(qpxtest::PumpUntil([&] { return errorDialogs > 0; }, 20000));
+  EXPECT_EQ(rows, (std::vector<std::wstring>{L"不兼容该文件格式", files[0]}));
   EXPECT_EQ(Controller().GetPages()->CurrentIndex(), 1);  // the conversion page shows the list
   SMsgMain* main = Controller().GetMainWindow();
   m_controller.reset();  // the pages go first, while their window stands

@@ -196,7 +196,7 @@ class CIAdapterListViewTest : public ShellAppFixture {
 // A file system on which every output folder is fine; the folders it was asked about.
 class AcceptingCheck : public IFolderCheckSystem {
  public:
-  bool CreateFolderTree(const SStringW&) override { return true; }
+  bool ReadOnly(const SStringW&) override { return false; }
   bool CreateOneFolder(const SStringW&) override { return false; }
   void RemoveEmptyFolder(const SStringW&) override {}
   bool FolderExists(const SStringW&) override { return true; }

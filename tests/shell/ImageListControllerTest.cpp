@@ -22,6 +22,8 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 using shelltest::FakeAnalysis;
 using shelltest::ScopedDataHome;
 
@@ -108,7 +110,6 @@ TEST_F(ImageListControllerTest, TheAllSupportFilterListsEveryReadableExtensionIn
 }
 
 TEST_F(ImageListControllerTest, FolderScanEndsOnLoopsStaysOnItsFileSystemAndCountsUnreadableFolders) {
-  namespace fs = std::filesystem;
   qpxtest::TempDir tree;
   const std::string root = tree.Path() + "/photos";
   tree.Write("photos/a.heic", "x");
@@ -121,8 +122,6 @@ TEST_F(ImageListControllerTest, FolderScanEndsOnLoopsStaysOnItsFileSystemAndCoun
   fs::create_directory_symlink("/", root + "/to-root");
   fs::create_symlink(root + "/sub/b.JPG", root + "/link.png");  // a link to a file is that file
   fs::create_symlink(root + "/missing.png", root + "/dangling.png");
-  fs::create_symlink(root + "/loop-b.png", root + "/loop-a.png");  // two links naming each other
-  fs::create_symlink(root + "/loop-a.png", root + "/loop-b.png");
   List(Utf8ToWideStr(root + "/sub/b.JPG"));  // listed already
   ::chmod((root + "/locked").c_str(), 0);
   const bool lockHolds = ::access((root + "/locked").c_str(), R_OK) != 0;  // root reads anything
@@ -142,42 +141,36 @@ TEST_F(ImageListControllerTest, FolderScanEndsOnLoopsStaysOnItsFileSystemAndCoun
   EXPECT_EQ(counts.unsupported, 1);
   EXPECT_EQ(counts.duplicate, 1);
   EXPECT_EQ(counts.unreadable, lockHolds ? 1 : 0);
-  // What was left out is counted by reason.
-  EXPECT_EQ(counts.danglingLinks, 1);
-  EXPECT_EQ(counts.linkLoops, 2);
-  EXPECT_EQ(counts.tooLong, 0);
-  EXPECT_EQ(counts.Skipped(), 3);
+  // What was skipped is named on the error list, with its reason.
+  std::vector<std::pair<int32_t, std::wstring>> skipped;
+  for (const ErrorRow& row : m_list->GetErrorList()->Rows())
+    if (!row.heading && row.code >= kErrBrokenLink) skipped.emplace_back(row.code, row.text.c_str());
+  std::vector<std::pair<int32_t, std::wstring>> expectedSkips{{kErrBrokenLink, Utf8ToWideStr(root + "/dangling.png")}};
+  if (lockHolds) expectedSkips.emplace_back(kErrFolderUnreadable, Utf8ToWideStr(root + "/locked"));
+  EXPECT_EQ(skipped, expectedSkips);
+  EXPECT_EQ(counts.skipped, static_cast<int>(expectedSkips.size()));
 }
 
-TEST_F(ImageListControllerTest, FolderScanCountsPathsLongerThanTheSystemTakes) {
+TEST_F(ImageListControllerTest, FolderIsListedInNaturalOrderFolderByFolderAndLinkLoopsAreNamed) {
   qpxtest::TempDir tree;
-  // Folders of 200-character names, made through descriptors, below a file that still fits.
-  const std::string component(200, 'd');
-  tree.Write("long/near.png", "x");
-  int fd = ::open(tree.File("long").c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(fd, 0);
-  std::string path = tree.File("long");
-  while (path.size() + 1 + component.size() < PATH_MAX - 40) {
-    ASSERT_EQ(::mkdirat(fd, component.c_str(), 0755), 0);
-    const int next = ::openat(fd, component.c_str(), O_RDONLY | O_DIRECTORY);
-    ::close(fd);
-    fd = next;
-    path += "/" + component;
-  }
-  // Here a short name fits and a long one does not; one folder more is too long as a whole.
-  ::close(::openat(fd, "fits.png", O_WRONLY | O_CREAT, 0644));
-  ::close(::openat(fd, (std::string(60, 'n') + ".png").c_str(), O_WRONLY | O_CREAT, 0644));
-  ASSERT_EQ(::mkdirat(fd, component.c_str(), 0755), 0);
-  ::close(fd);
-
+  for (const char* name : {"img_10.png", "img_2.png", "IMG_1.png", "img_0003.png", "b/x10.png", "b/x9.png", "a10/y.png",
+                           "a9/z.png"})
+    tree.Write(std::string("n/") + name, "x");
+  const std::string root = tree.Path() + "/n";
+  fs::create_symlink(root + "/loop-b.png", root + "/loop-a.png");
+  fs::create_symlink(root + "/loop-a.png", root + "/loop-b.png");
   ScanCounts counts;
-  m_list->ScanFolder(tree.WFile("long"), counts);
-  EXPECT_EQ(counts.accepted, 2);  // near.png, fits.png
-  EXPECT_EQ(counts.tooLong, 2);
-  EXPECT_EQ(counts.unreadable, 0);
-  EXPECT_TRUE(m_list->AddDroppedPaths({tree.WFile("long")}));
-  EXPECT_EQ(m_list->LastScanCounts().tooLong, 2) << "the add-files path sees what was left out";
-  RemoveThroughDescriptors(AT_FDCWD, tree.File("long"));  // too deep for removal by path
+  m_list->ScanFolder(Utf8ToWideStr(root), counts);
+  std::vector<std::wstring> expected;
+  for (const char* name : {"IMG_1.png", "img_2.png", "img_0003.png", "img_10.png", "a9/z.png", "a10/y.png", "b/x9.png",
+                           "b/x10.png"})
+    expected.push_back(Utf8ToWideStr(root + "/" + name));
+  EXPECT_EQ(m_list->PendingPaths(), expected);
+  EXPECT_EQ(counts.skipped, 2);
+  const auto& rows = m_list->GetErrorList()->Rows();
+  ASSERT_EQ(rows.size(), 3u);  // one heading, the two links
+  EXPECT_EQ(rows[0].text, m_list->GetErrorList()->CodeText(kErrBrokenLink));
+  EXPECT_EQ(rows[1].code, kErrBrokenLink);
 }
 
 TEST_F(ImageListControllerTest, FolderScanStopsAtDepthSixtyFour) {
@@ -302,3 +295,37 @@ TEST_F(ImageListControllerTest, OverallPercentIsTheMeanOfTheRunsProgressInHundre
 }
 
 }  // namespace
+
+TEST_F(ImageListControllerTest, FolderScanNamesPathsLongerThanTheSystemTakes) {
+  qpxtest::TempDir tree;
+  // Folders of 200-character names, made through descriptors, below a file that still fits.
+  const std::string component(200, 'd');
+  tree.Write("long/near.png", "x");
+  int fd = ::open(tree.File("long").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  std::string path = tree.File("long");
+  while (path.size() + 1 + component.size() < PATH_MAX - 40) {
+    ASSERT_EQ(::mkdirat(fd, component.c_str(), 0755), 0);
+    const int next = ::openat(fd, component.c_str(), O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    fd = next;
+    path += "/" + component;
+  }
+  // Here a short name fits and a long one does not; one folder more is too long as a whole.
+  ::close(::openat(fd, "fits.png", O_WRONLY | O_CREAT, 0644));
+  const std::string longName = std::string(60, 'n') + ".png";
+  ::close(::openat(fd, longName.c_str(), O_WRONLY | O_CREAT, 0644));
+  ASSERT_EQ(::mkdirat(fd, component.c_str(), 0755), 0);
+  ::close(fd);
+
+  ScanCounts counts;
+  m_list->ScanFolder(tree.WFile("long"), counts);
+  EXPECT_EQ(counts.accepted, 2);  // near.png, fits.png
+  EXPECT_EQ(counts.skipped, 2);
+  std::vector<std::wstring> tooLong;
+  for (const ErrorRow& row : m_list->GetErrorList()->Rows())
+    if (!row.heading && row.code == kErrPathTooLong) tooLong.push_back(row.text.c_str());
+  std::sort(tooLong.begin(), tooLong.end());
+  EXPECT_EQ(tooLong, (std::vector<std::wstring>{Utf8ToWideStr(path + "/" + component), Utf8ToWideStr(path + "/" + longName)}));
+  RemoveThroughDescriptors(AT_FDCWD, tree.File("long"));  // too deep for removal by path
+}

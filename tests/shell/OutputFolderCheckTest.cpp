@@ -22,17 +22,12 @@ struct FakeFolder {
   bool writable { true };
   uint64_t freeBytes { 1ull << 40 };
   bool mount { false };
+  bool readOnlyFs { false };
 };
 
 // Folders by path; what the check did to them is recorded.
 class FakeSystem : public IFolderCheckSystem {
  public:
-  bool CreateFolderTree(const SStringW& folder) override {
-    FakeFolder& f = folders[folder.c_str()];
-    treesCreated.push_back(folder.c_str());
-    if (!f.exists && f.creatable) f.exists = true;
-    return f.exists;
-  }
   bool CreateOneFolder(const SStringW& folder) override {
     FakeFolder& f = folders[folder.c_str()];
     if (f.exists || !f.creatable) return false;
@@ -52,6 +47,7 @@ class FakeSystem : public IFolderCheckSystem {
   }
   uint64_t FreeBytes(const SStringW& folder) override { return folders[folder.c_str()].freeBytes; }
   bool IsMountPoint(const SStringW& folder) override { return folders[folder.c_str()].mount; }
+  bool ReadOnly(const SStringW& folder) override { return folders[folder.c_str()].readOnlyFs; }
   std::vector<SStringW> CandidateFolders() override { return candidates; }
   int Ask(const FolderCheckDialog& dialog) override {
     dialogs.push_back(dialog);
@@ -62,7 +58,9 @@ class FakeSystem : public IFolderCheckSystem {
   std::vector<SStringW> candidates { L"/home/u/Pictures/", L"/home/u" };
   int answer { 1 };
   std::vector<FolderCheckDialog> dialogs;
-  std::vector<std::wstring> treesCreated, created, removed, probed;
+  std::vector<std::wstring> created, removed, probed;
+  // What the check made it took away again, deepest first.
+  bool LeftNothing() const { return std::vector<std::wstring>(created.rbegin(), created.rend()) == removed; }
 };
 
 std::wstring Line(const FolderCheckDialog& d, size_t i) {
@@ -96,9 +94,9 @@ const CheckCase kChecks[] = {
     {"low space without warning refuses quietly", L"/data/out", false, false, true, kMin - 1, 1, false, nullptr,
      nullptr, L"/data/out"},
     {"unwritable asks even without warning", L"/data/out/", true, false, false, 1ull << 40, 1, true, L"提示",
-     L"当前路径无法创建，推荐导出至/home/u/Pictures/Qorvapix", L"/home/u/Pictures"},
+     L"推荐本次导出至/home/u/Pictures/Qorvapix", L"/home/u/Pictures"},
     {"unwritable declined", L"/data/out", false, true, false, 1ull << 40, 2, false, L"提示",
-     L"当前路径无法创建，推荐导出至/home/u/Pictures", L"/data/out"},
+     L"推荐本次导出至/home/u/Pictures", L"/data/out"},
     {"unknown free space counts as full", L"/data/out", false, true, true, 0, 1, true, L"磁盘空间不足",
      L"，推荐导出至/home/u/Pictures", L"/home/u/Pictures"},
 };
@@ -109,13 +107,14 @@ TEST(CheckOutputFolderTest, ThresholdWritabilityAndTheDialog) {
     FakeSystem sys;
     sys.answer = c.answer;
     const std::wstring target = c.productSubfolder ? L"/data/out/Qorvapix" : L"/data/out";
-    sys.folders[target] = {true, true, c.writable, c.freeBytes, false};
+    sys.folders[target] = {true, true, c.writable, c.freeBytes, false, false};
     sys.folders[L"/home/u/Pictures"].freeBytes = 1ull << 36;
     sys.folders[L"/home/u"].freeBytes = 1ull << 35;
     SStringW folder = c.folder;
     EXPECT_EQ(CheckOutputFolder(folder, c.warnLowSpace, c.productSubfolder, sys), c.result);
-    ASSERT_FALSE(sys.treesCreated.empty());
-    EXPECT_EQ(sys.treesCreated.front(), target);
+    ASSERT_FALSE(sys.probed.empty());
+    EXPECT_EQ(sys.probed.front(), target);
+    EXPECT_TRUE(sys.LeftNothing());
     ASSERT_EQ(sys.dialogs.size(), c.dialogTitle ? 1u : 0u);
     if (c.dialogTitle) {
       EXPECT_EQ(std::wstring(sys.dialogs[0].title.c_str()), c.dialogTitle);
@@ -142,8 +141,9 @@ TEST(CheckOutputFolderTest, TheRecommendationIsAWritableFolderOnTheFullestFreeFi
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeSystem sys;
-    sys.folders[L"/data/out"] = {true, true, false, 1ull << 40, false};
-    sys.folders[L"/home/u/Pictures"] = {c.picturesExists, true, c.picturesWritable, c.picturesFree, c.picturesMount};
+    sys.folders[L"/data/out"] = {true, true, false, 1ull << 40, false, false};
+    sys.folders[L"/home/u/Pictures"] = {c.picturesExists, true, c.picturesWritable, c.picturesFree, c.picturesMount,
+                                        false};
     sys.folders[L"/home/u"].freeBytes = c.homeFree;
     SStringW folder = L"/data/out";
     EXPECT_TRUE(CheckOutputFolder(folder, true, false, sys));
@@ -156,7 +156,8 @@ TEST(CheckOutputFolderTest, TheRecommendationIsAWritableFolderOnTheFullestFreeFi
 
 TEST(CheckOutputFolderTest, NothingToRecommendLetsTheBatchRun) {
   FakeSystem sys;
-  sys.folders[L"/data/out"] = {false, false, false, 0, false};
+  sys.folders[L"/data"] = {true, true, false, 0, false, false};
+  sys.folders[L"/data/out"] = {false, false, false, 0, false, false};
   sys.folders[L"/home/u/Pictures"].writable = false;
   sys.folders[L"/home/u"].mount = true;
   SStringW folder = L"/data/out";
@@ -167,33 +168,79 @@ TEST(CheckOutputFolderTest, NothingToRecommendLetsTheBatchRun) {
   // The recommendation leads to the failing folder itself: no dialog either.
   FakeSystem same;
   same.candidates = {L"/home/u"};
-  same.folders[L"/home/u/Qorvapix"] = {true, true, true, kMin - 1, false};
+  same.folders[L"/home/u/Qorvapix"] = {true, true, true, kMin - 1, false, false};
   SStringW home = L"/home/u/";
   EXPECT_TRUE(CheckOutputFolder(home, true, true, same));
   EXPECT_TRUE(same.dialogs.empty());
 }
 
-TEST(CheckSourceFoldersTest, EveryDistinctTargetIsTestedAndTheSettingIsNeverRewritten) {
+TEST(CheckSourceFoldersTest, OnlyTheFoldersThatCannotBeWrittenAreRedirectedAndNothingStaysBehind) {
   FakeSystem sys;
-  sys.folders[L"/photos/a"] = {true, true, true, 1ull << 40, false};
-  sys.folders[L"/media/ro"] = {true, true, false, 1ull << 40, false};
-  SStringW redirect;
-  EXPECT_TRUE(CheckSourceFolders({L"/photos/a/", L"/photos/a", L"/media/ro"}, true, false, &redirect, sys));
-  EXPECT_EQ(std::wstring(redirect.c_str()), L"/home/u/Pictures");
+  sys.folders[L"/photos/a"] = {true, true, true, 1ull << 40, false, false};
+  sys.folders[L"/photos/a/Qorvapix"] = {false, true, true, 1ull << 40, false, false};
+  sys.folders[L"/media/ro"] = {true, true, false, 1ull << 40, false, false};
+  sys.folders[L"/media/ro/Qorvapix"] = {false, false, false, 1ull << 40, false, false};
+  SourceRedirect redirect;
+  EXPECT_TRUE(CheckSourceFolders({L"/photos/a/", L"/photos/a", L"/media/ro"}, true, true, &redirect, sys));
+  EXPECT_EQ(redirect.sources, std::vector<SStringW>{L"/media/ro"});
+  EXPECT_EQ(std::wstring(redirect.folder.c_str()), L"/home/u/Pictures");
   ASSERT_EQ(sys.dialogs.size(), 1u);
-  EXPECT_EQ(Line(sys.dialogs[0], 0), L"当前路径无法创建，推荐导出至/home/u/Pictures");
-  EXPECT_EQ(sys.treesCreated, (std::vector<std::wstring>{L"/photos/a", L"/media/ro"}));
+  EXPECT_EQ(sys.dialogs[0].lines, (std::vector<SStringW>{L"无法写入文件夹：/media/ro/Qorvapix",
+                                                         L"原因：该文件夹是只读的，没有写入权限",
+                                                         L"推荐本次导出至/home/u/Pictures/Qorvapix"}));
+  // The product folder in the writable source was made for the probe only.
+  EXPECT_EQ(sys.created, std::vector<std::wstring>{L"/photos/a/Qorvapix"});
+  EXPECT_TRUE(sys.LeftNothing());
 
   FakeSystem declined;
   declined.answer = 2;
   declined.folders[L"/media/ro"].writable = false;
-  redirect = L"";
   EXPECT_FALSE(CheckSourceFolders({L"/media/ro"}, true, false, &redirect, declined));
-  EXPECT_TRUE(redirect.IsEmpty());
+  EXPECT_TRUE(redirect.sources.empty());
 
   FakeSystem fine;
   EXPECT_TRUE(CheckSourceFolders({L"/photos/a", L"/photos/b"}, true, false, &redirect, fine));
   EXPECT_TRUE(fine.dialogs.empty());
+  EXPECT_TRUE(redirect.sources.empty());
+}
+
+TEST(CheckSourceFoldersTest, TheDialogNamesWhyAFolderCannotBeWritten) {
+  struct Case {
+    const char* name;
+    FakeFolder parent, target;
+    std::vector<SStringW> lines;
+  } cases[] = {
+      {"read-only folder", {true, true, false, 1ull << 40, false, false}, {true, true, false, 1ull << 40, false, false},
+       {L"无法写入文件夹：/m/x", L"原因：该文件夹是只读的，没有写入权限", L"推荐本次导出至/home/u/Pictures"}},
+      {"read-only file system", {true, true, false, 1ull << 40, false, true}, {true, true, false, 0, false, true},
+       {L"无法写入文件夹：/m/x", L"原因：该文件夹是只读的，没有写入权限", L"推荐本次导出至/home/u/Pictures"}},
+      {"missing and cannot be made", {true, true, true, 1ull << 40, false, false}, {false, false, false, 0, false, false},
+       {L"无法写入文件夹：/m/x", L"原因：该文件夹不存在，且无法创建", L"推荐本次导出至/home/u/Pictures"}},
+      {"full", {true, true, true, 0, false, false}, {true, true, false, 0, false, false},
+       {L"无法写入文件夹：/m/x", L"原因：磁盘已满", L"推荐本次导出至/home/u/Pictures"}},
+      {"short of space", {true, true, true, 1ull << 40, false, false}, {true, true, true, kMin - 1, false, false},
+       {L"输出目录剩余空间不足，继续处理可能导致部分任务失败", L"输出目录：/m/x", L"，推荐导出至/home/u/Pictures"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSystem sys;
+    sys.folders[L"/m"] = c.parent;
+    sys.folders[L"/m/x"] = c.target;
+    SourceRedirect redirect;
+    EXPECT_TRUE(CheckSourceFolders({L"/m/x"}, true, false, &redirect, sys));
+    ASSERT_EQ(sys.dialogs.size(), 1u);
+    EXPECT_EQ(sys.dialogs[0].lines, c.lines);
+    EXPECT_EQ(redirect.sources, std::vector<SStringW>{L"/m/x"});
+  }
+  // Several folders that cannot be written: one question naming the first and the count.
+  FakeSystem sys;
+  sys.folders[L"/m/x"].writable = false;
+  sys.folders[L"/m/y"].writable = false;
+  SourceRedirect redirect;
+  EXPECT_TRUE(CheckSourceFolders({L"/m/x", L"/ok", L"/m/y"}, true, false, &redirect, sys));
+  ASSERT_EQ(sys.dialogs.size(), 1u);
+  EXPECT_EQ(std::wstring(sys.dialogs[0].lines[0].c_str()), L"无法写入文件夹：/m/x 等2个文件夹");
+  EXPECT_EQ(redirect.sources, (std::vector<SStringW>{L"/m/x", L"/m/y"}));
 }
 
 // The real system on real folders.

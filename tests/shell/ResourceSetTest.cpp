@@ -6,6 +6,10 @@
 
 #include <pugixml.hpp>
 
+#include <strings.h>
+
+#include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -120,17 +124,57 @@ std::set<std::string> LocalSkins(pugi::xml_node root) {
   return names;
 }
 
+// Every layout the executable carries (whatever its type), by its id in the resource table.
+std::vector<std::wstring> CarriedLayouts() {
+  std::vector<std::wstring> ids;
+  size_t count = 0;
+  const wchar_t* const* all = ResourceIdTable::All(&count);
+  for (size_t i = 0; i < count; ++i) {
+    SStringW id(all[i]);
+    SStringW type = id.Left(id.Find(L':'));
+    if (type.CompareNoCase(L"LAYOUT") && type.CompareNoCase(L"LAYOUTGLOBAL")) continue;
+    std::vector<BYTE> data;
+    if (SApplication::getSingleton().GetRawBuffer(id, data) && !data.empty()) ids.push_back(all[i]);
+  }
+  return ids;
+}
+
+// Image references a layout makes directly ("src", "img" ... with a "TYPE:NAME" value of an
+// image type), as opposed to skins.
+bool IsImageReference(const std::string& value) {
+  for (const char* type : {"png:", "pngglobal:", "pngsystem:", "gif:", "icon:", "img:"})
+    if (value.size() > std::strlen(type) && strncasecmp(value.c_str(), type, std::strlen(type)) == 0) return true;
+  return false;
+}
+
+void CollectImages(pugi::xml_node node, std::set<std::string>& out) {
+  for (pugi::xml_attribute a : node.attributes())
+    if (IsImageReference(a.value())) out.insert(a.value());
+  for (pugi::xml_node child : node.children()) CollectImages(child, out);
+}
+
 TEST_F(ResourceSetTest, EverySkinALayoutOrStyleNamesResolvesAtEachScale) {
   std::vector<std::pair<std::string, std::set<std::string>>> sources;
-  for (const wchar_t* id : kShippedLayouts) {
+  const std::vector<std::wstring> layouts = CarriedLayouts();
+  EXPECT_GE(layouts.size(), std::size(kShippedLayouts));
+  for (const std::wstring& id : layouts) {
     pugi::xml_document doc;
-    ASSERT_TRUE(Load(doc, id)) << Narrow(id);
+    ASSERT_TRUE(Load(doc, id.c_str())) << Narrow(id);
     std::set<std::string> skins;
     // Layout-local style and theme blocks name skins too; drop the skin blocks themselves.
     for (pugi::xml_node child : doc.document_element().children())
       if (std::string(child.name()) != "skin") CollectSkins(child, skins);
     for (const std::string& local : LocalSkins(doc)) skins.erase(local);
     sources.emplace_back(Narrow(id), skins);
+    // And every picture it names directly is compiled in.
+    std::set<std::string> images;
+    CollectImages(doc, images);
+    for (const std::string& image : images) {
+      std::vector<BYTE> data;
+      EXPECT_TRUE(SApplication::getSingleton().GetRawBuffer(SStringW(S_CA2W(SStringA(image.c_str()))), data) &&
+                  !data.empty())
+          << Narrow(id) << " names the image " << image;
+    }
   }
   for (const wchar_t* id : {L"VALUES:STYLE", L"UIDEFGLOBAL:GLOBAL_STYLE", L"UIDEFGLOBAL:GLOBAL_THEME_STYLE", L"UIDEF:XML_INIT"}) {
     pugi::xml_document doc;
@@ -152,6 +196,11 @@ TEST_F(ResourceSetTest, EverySkinALayoutOrStyleNamesResolvesAtEachScale) {
   EXPECT_GT(checked, 20u);
   // The check can fail: an unknown name does not resolve.
   EXPECT_EQ(SSkinPoolMgr::GetSkin(SStringW(L"skin_no_such_image"), 100), nullptr);
+  // The caption's head and the dialogs' pictures are images, not plain colours.
+  for (const wchar_t* picture : {L"gs_icon_wechat", L"gs_icon_success", L"skin_ic_image_tip"})
+    for (int scale : {100, 150, 200})
+      EXPECT_NE(dynamic_cast<SSkinImgList*>(SSkinPoolMgr::GetSkin(SStringW(picture), scale)), nullptr)
+          << Narrow(picture) << " at " << scale;
 }
 
 TEST_F(ResourceSetTest, EveryStyleClassALayoutNamesResolves) {

@@ -79,4 +79,34 @@ TEST_F(ErrorFileDialogTest, ShowsTheSummaryAndEveryRowAndEmptiesTheListHoweverIt
   }
 }
 
+// The summary of a very long list keeps the dialog's own size and scrolls: 25,000 refused
+// files give the same window as one.
+TEST_F(ErrorFileDialogTest, AVeryLongListKeepsTheDialogsSizeAndScrolls) {
+  auto sizeWith = [](int files, int* scrollMax) {
+    auto* errors = new CAdtrError;
+    for (int i = 0; i < files; ++i) errors->AddError(kErrUnsupported, SStringW((L"/big/note_" + std::to_wstring(i) + L".txt").c_str()));
+    ActingDialog dialog(errors);
+    CSize size;
+    dialog.action = [&](ActingDialog& d) {
+      const CRect rc = d.GetWindowRect();
+      size = CSize(rc.Width(), rc.Height());
+      SCROLLINFO info {};
+      info.cbSize = sizeof(info);
+      info.fMask = SIF_RANGE | SIF_PAGE;
+      d.GetListView()->GetScrollInfo(&info, TRUE);
+      *scrollMax = info.nMax - static_cast<int>(info.nPage);
+      d.FindChildByName(L"btn_ok")->FireCommand();
+    };
+    dialog.DoModal(nullptr);
+    errors->Release();
+    return size;
+  };
+  int oneScroll = 0, manyScroll = 0;
+  const CSize one = sizeWith(1, &oneScroll);
+  const CSize many = sizeWith(25000, &manyScroll);
+  EXPECT_EQ(many, one);
+  EXPECT_EQ(one, CSize(582, 440));
+  EXPECT_GT(manyScroll, 25000 * 20);  // every row is reached by scrolling
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "ControllerFixture.h"
 #include "ShellTestEnv.h"
+#include "services/ServiceMessage.h"
 #include "services/ServicesModule.h"
 #include "services/WebAddress.h"
 #include "shell/OpenUrl.h"
@@ -102,6 +103,34 @@ TEST(OpenUrl, OnlyWebAddressesAreOpenedTheSameWayByTheProgramAndByPages) {
   EXPECT_FALSE(OpenUrlOrDefault(nullptr, L"", L"file:///tmp/x"));
   EXPECT_FALSE(OpenUrlOrDefault(nullptr, L"file:///tmp/x", L"https://default.example"));
   EXPECT_EQ(opened, std::vector<std::wstring>{L"https://default.example"});
+}
+
+// Whatever cannot be opened is told in the message dialog, the address in a line that can be
+// selected and copied.
+TEST(OpenUrl, AnAddressThatCannotBeOpenedIsToldWithTheAddress) {
+  shelltest::TestShellSystem system;
+  bool opens = false;
+  system.openAddress = [&](const std::wstring&) { return opens; };
+  const std::wstring told = L"无法打开以下网址，可复制后在浏览器中打开：";
+  struct Case {
+    const wchar_t* address;
+    std::vector<SOUI::SStringW> lines;
+  } cases[] = {
+      {L"https://help.example/a", {told.c_str(), L"https://help.example/a"}},  // no browser answered
+      {L"file:///etc/passwd", {told.c_str(), L"file:///etc/passwd"}},           // refused
+      {L"", {L"该链接暂不可用。"}},
+  };
+  for (const Case& c : cases) {
+    system.shown.clear();
+    EXPECT_FALSE(OpenUrlOrDefault(nullptr, c.address, L""));
+    ASSERT_EQ(system.shown.size(), 1u) << c.address;
+    EXPECT_EQ(system.shown[0].lines, c.lines);
+    EXPECT_TRUE(system.shown[0].selectable);
+  }
+  opens = true;
+  system.shown.clear();
+  EXPECT_TRUE(OpenUrlOrDefault(nullptr, L"https://help.example/a", L""));
+  EXPECT_TRUE(system.shown.empty());
 }
 
 // The main window with its real bars over a fake services library.
@@ -200,6 +229,14 @@ TEST_F(SPartBottomTest, CustomerLinkOpensTheServicePage) {
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].args.at(0), L"Qorvapix");
   EXPECT_EQ(calls[0].args.at(1), L"pc_button");
+}
+
+TEST_F(SPartBottomTest, ACustomerLinkThatCannotOpenIsTold) {
+  m_fake.SetOpenServicePageResult(false);
+  MakeMain();
+  EXPECT_FALSE(m_bottom->OnCustomerClick());
+  ASSERT_EQ(m_controller->system.shown.size(), 1u);
+  EXPECT_EQ(m_controller->system.shown[0].lines, std::vector<SOUI::SStringW>{kServicePageFailedText});
 }
 
 TEST_F(SPartBottomTest, OverseasCustomerLinkTakesKfurlOnlyWhenItIsAWebAddress) {

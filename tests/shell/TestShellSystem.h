@@ -12,6 +12,7 @@
 #include "shell/IImgPart.h"
 #include "shell/OutputFolderCheck.h"
 #include "shell/ShellSystem.h"
+#include "uiext/SDlgTipChina.h"
 
 namespace shelltest {
 
@@ -21,8 +22,9 @@ class TestShellSystem : public ShellSystem {
   TestShellSystem(const TestShellSystem&) = delete;
   TestShellSystem& operator=(const TestShellSystem&) = delete;
 
-  int RunMessage(SOUI::SDlgTipChina&, HWND) override {
+  int RunMessage(SOUI::SDlgTipChina& dialog, HWND) override {
     ++messages;
+    shown.push_back({dialog.Lines(), dialog.IsEditableText()});
     if (answers.empty()) return 1;
     const int answer = answers.front();
     answers.pop_front();
@@ -61,9 +63,15 @@ class TestShellSystem : public ShellSystem {
     return updateCheck ? updateCheck(showLatest) : ShellSystem::CheckForUpdate(parent, base, showLatest);
   }
   IFolderCheckSystem& FolderCheck() override { return folderCheck ? *folderCheck : ShellSystem::FolderCheck(); }
-  void OpenFolder(HWND owner, const std::wstring& folder) override {
-    if (openFolder) openFolder(folder);
-    else ShellSystem::OpenFolder(owner, folder);
+  bool OpenFolder(HWND owner, const std::wstring& folder) override {
+    if (!openFolder) return ShellSystem::OpenFolder(owner, folder);
+    openFolder(folder);
+    return folderOpens;
+  }
+  bool ShowInFolder(HWND owner, const std::wstring& file) override {
+    if (!showInFolder) return ShellSystem::ShowInFolder(owner, file);
+    showInFolder(file);
+    return folderOpens;
   }
   bool OpenAddress(HWND parent, const std::wstring& address) override {
     return openAddress ? openAddress(address) : ShellSystem::OpenAddress(parent, address);
@@ -73,6 +81,11 @@ class TestShellSystem : public ShellSystem {
   }
 
   int messages = 0;
+  struct Shown {
+    std::vector<SOUI::SStringW> lines;
+    bool selectable;
+  };
+  std::vector<Shown> shown;  // every message dialog's lines, in order
   std::deque<int> answers;  // end codes of the next message dialogs (1 when empty)
   std::function<std::unique_ptr<IImgPart>(SMsgMain*, SOUI::SCtrlPart*)> convertPage;
   std::function<bool(bool folders, std::vector<std::wstring>& chosen)> picker;
@@ -87,6 +100,8 @@ class TestShellSystem : public ShellSystem {
   std::function<bool(bool showLatest)> updateCheck;
   IFolderCheckSystem* folderCheck = nullptr;
   std::function<void(const std::wstring&)> openFolder;
+  std::function<void(const std::wstring&)> showInFolder;
+  bool folderOpens = true;  // what openFolder and showInFolder answer
   std::function<bool(const std::wstring&)> openAddress;
   std::function<bool(const std::wstring& from)> servicePage;
 

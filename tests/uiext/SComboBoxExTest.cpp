@@ -58,9 +58,10 @@ TEST_F(SComboBoxExTest, DropHeightFitsTheItemsUpToTheCap) {
     const wchar_t* cap;
     int expected;
   };
-  // 26-pixel items, list margins 2 (top) and 1 (bottom).
-  const Case cases[] = {{1, L"170", 29},  {3, L"170", 81},  {6, L"170", 159}, {7, L"170", 170},
-                        {12, L"170", 170}, {0, L"170", 170}, {2, L"-1", 55},   {0, L"-1", 3}};
+  // 26-pixel items, list margins 2 (top) and 1 (bottom). More items than the cap holds: whole
+  // rows only (6 rows, 159), so that no row is cut at the top or the bottom.
+  const Case cases[] = {{1, L"170", 29},  {3, L"170", 81},  {6, L"170", 159}, {7, L"170", 159},
+                        {12, L"170", 159}, {0, L"170", 170}, {2, L"-1", 55},   {0, L"-1", 3}};
   for (const Case& c : cases) {
     m_combo->ResetContent();
     for (int i = 0; i < c.items; ++i) m_combo->InsertItem(-1, L"x");
@@ -68,6 +69,13 @@ TEST_F(SComboBoxExTest, DropHeightFitsTheItemsUpToTheCap) {
     EXPECT_EQ(Open().Height(), c.expected) << c.items << " items, cap " << c.cap;
     Close();
   }
+}
+
+TEST_F(SComboBoxExTest, ADialogComingUpClosesTheDropDown) {
+  Open();
+  ASSERT_TRUE(m_combo->IsDropDownOpen());
+  ::SendMessageW(m_combo->GetDropDownWnd()->GetHwnd(), WM_CANCELMODE, 0, 0);
+  EXPECT_FALSE(m_combo->IsDropDownOpen());
 }
 
 TEST_F(SComboBoxExTest, DropWidthKeepsItsMinimumAndAddsTheListMargins) {

@@ -286,6 +286,41 @@ TEST_F(DlgBaseTest, ReceiversAreOfferedMessagesInOrderUntilOneHandlesThem) {
   EXPECT_EQ(third->seen, std::vector<UINT>{WM_USER + 6}) << "nothing after the one that handled it";
 }
 
+TEST_F(DlgBaseTest, KeyboardAndCaptionBehaveAsInADialog) {
+  auto hit = [](TestDialog& d, int x, int y) {
+    POINT pt{x, y};
+    ::ClientToScreen(d.GetHwnd(), &pt);
+    return ::SendMessageW(d.GetHwnd(), WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
+  };
+  auto key = [](TestDialog& d, UINT vk) { ::SendMessageW(d.GetHwnd(), WM_KEYDOWN, vk, 0); };
+  std::vector<LRESULT> hits;
+  SStringW startFocus, afterTab;
+  bool cueBefore = true, cueAfter = false;
+  TestDialog dialog([&](TestDialog& self) {
+    // The title row moves the window; its buttons and what lies below it do not.
+    hits = {hit(self, 100, 20), hit(self, 12, 12), hit(self, 180, 15), hit(self, 100, 60), hit(self, 50, 90)};
+    startFocus = SWindowMgr::GetWindow(self.GetFocus())->GetName();
+    cueBefore = self.IsFocusCueShown();
+    key(self, VK_TAB);
+    afterTab = SWindowMgr::GetWindow(self.GetFocus())->GetName();
+    cueAfter = self.IsFocusCueShown();
+    key(self, VK_RETURN);  // the focused button
+  }, L"LAYOUT:TEST_DLG_KEYS");
+  EXPECT_EQ(dialog.DoModal(nullptr), IDCANCEL);
+  EXPECT_EQ(hits, (std::vector<LRESULT>{HTCAPTION, HTCAPTION, HTCLIENT, HTCLIENT, HTCLIENT}));
+  EXPECT_EQ(startFocus, SStringW(L"btn_ok"));  // the default button has the focus at start
+  EXPECT_EQ(afterTab, SStringW(L"btn_no"));
+  EXPECT_FALSE(cueBefore);
+  EXPECT_TRUE(cueAfter);
+
+  // No button focused: Enter presses the default one.
+  TestDialog second([&](TestDialog& self) {
+    self.OnSetSwndFocus(0);
+    key(self, VK_RETURN);
+  }, L"LAYOUT:TEST_DLG_KEYS");
+  EXPECT_EQ(second.DoModal(nullptr), IDOK);
+}
+
 TEST_F(DlgBaseTest, InitHandlerRunsAndTheToolkitTooltipIsReplaced) {
   int calls = 0;
   bool managed = false;

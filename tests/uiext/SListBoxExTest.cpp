@@ -100,6 +100,18 @@ TEST_F(SListBoxExTest, IntervalsAccumulateInPaintingAndHitTesting) {
   }
 }
 
+TEST_F(SListBoxExTest, ScrolledToTheEndTheLastItemShowsWholeAboveThePadding) {
+  // 10 items of 20 in a list of 100 with insets of 6 above and 4 below.
+  ProbeList* list = Make("<listboxEx pos=\"0,0\" size=\"200,100\" itemHeight=\"20\" padding=\"0,6,0,4\"/>");
+  for (int i = 0; i < 10; ++i) list->AddString(std::to_wstring(i).c_str());
+  list->EnsureVisible(9);
+  list->SetScrollPos(TRUE, 10000, TRUE);  // as far as the range goes
+  const CRect last = list->GetItemRect(9);
+  EXPECT_EQ(last.bottom, list->GetClientRect().bottom - 4);
+  list->SetScrollPos(TRUE, 0, TRUE);
+  EXPECT_EQ(list->GetItemRect(0).top, list->GetClientRect().top + 6);
+}
+
 TEST_F(SListBoxExTest, ItemWithoutImageStartsItsTextAtTheLeft) {
   ProbeList* list = Make(
       "<listboxEx pos=\"0,0\" size=\"200,200\" itemHeight=\"26\" imageType=\"check\" checkSkin=\"skin_check\""

@@ -295,6 +295,24 @@ Draw DropArea() {
   };
 }
 
+// The caption's head picture until a user picture exists: a person on a light accent disc.
+Draw DefaultHead() {
+  return [](QPainter& p, int, const QRectF& r) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xE3, 0xEC, 0xFB));
+    p.drawEllipse(r);
+    p.save();
+    QPainterPath disc;
+    disc.addEllipse(r);
+    p.setClipPath(disc);
+    p.setBrush(WithAlpha(kAccent, 0.85));
+    const double u = r.width() / 30.0;
+    p.drawEllipse(QPointF(r.center().x(), r.top() + 11.5 * u), 5.5 * u, 5.5 * u);
+    p.drawEllipse(QRectF(r.center().x() - 11 * u, r.top() + 19 * u, 22 * u, 18 * u));
+    p.restore();
+  };
+}
+
 Draw Badge(bool ok) {
   return [=](QPainter& p, int, const QRectF& r) { ok ? DrawSuccessBadge(p, r) : DrawFailBadge(p, r); };
 }
@@ -460,6 +478,7 @@ std::vector<ImageEntry> AllImages() {
   L.Add("PNGGLOBAL", "BTN_UPDATE", 20, 20, 4, LinkIcon(Icon::Update, false, true));
   L.Add("PNGGLOBAL", "BTN_DLG_CLOSE", 28, 28, 4, Ghost(Icon::Close));
   L.Add("PNGGLOBAL", "ICON_SUCCESS", 48, 48, 1, Badge(true));
+  L.Add("PNGGLOBAL", "icon_wechat", 30, 30, 1, DefaultHead());  // the caption's head picture
   L.Add("PNGGLOBAL", "ICON_FAIL", 48, 48, 1, Badge(false));
   L.Frame(L.Add("PNGGLOBAL", "btn_normal_v2", 88, 32, 4, Secondary()), "6,6,6,6");
   L.Frame(L.Add("PNGGLOBAL", "btn_strong_v2", 88, 32, 4, Primary()), "6,6,6,6");

@@ -160,7 +160,8 @@ void WriteLoadingGif(const QString& path) {
 
 void WriteIcon(const QString& path) {
   std::vector<Magick::Image> sizes;
-  for (int side : {16, 24, 29, 32, 48}) sizes.push_back(ToMagick(DrawLogo(side)));
+  // Every size the desktop may ask for: those installed for the launcher and the small ones.
+  for (int side : {16, 24, 29, 32, 48, 64, 128, 256}) sizes.push_back(ToMagick(DrawLogo(side)));
   Magick::writeImages(sizes.begin(), sizes.end(), ("ico:" + path).toStdString());
 }
 

@@ -1,9 +1,11 @@
-// qpx-shot [--mask | --analysis | --errors | --menu | --settings] OUT.png
+// qpx-shot [--mask | --analysis | --errors | --folder DIR | --web | --menu | --settings] OUT.png
 //
 // Starts the program in-process as its entry point does, waits until the main window shows
 // the home page, optionally raises the busy mask over it, grabs the window (with its child
 // hosts) into OUT.png and closes it. --analysis and --errors grab the analysis dialog (over
-// an analysis that waits) or the error-file dialog (over sample rows) instead; --menu and
+// an analysis that waits) or the error-file dialog (over sample rows) instead; --folder adds
+// DIR as "添加文件夹" does (real scan and analysis) and grabs the summary dialog; --web grabs
+// the "关于我们" web dialog (offline or without a page address: its failure panel); --menu and
 // --settings open the caption menu or the settings dialog and grab the whole screen. For screenshots of the real window, under Xvfb or on a
 // desktop; the scale follows the screen's DPI (QT_FONT_DPI=144 gives 150 %).
 
@@ -20,6 +22,7 @@
 #include <string>
 
 #include "conversion/CIBLLAnalyBridge.h"
+#include "services/SDlgWke.h"
 #include "shell/CBLLMain.h"
 #include "shell/EntryPoint.h"
 #include "shell/SDlgAnalyProgress.h"
@@ -53,18 +56,20 @@ class WaitingAnalysis : public IAnalyInterface {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool mask = false, analysis = false, errors = false, menu = false, settings = false;
-  std::string out;
+  bool mask = false, analysis = false, errors = false, menu = false, settings = false, web = false;
+  std::string out, folder;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--mask")) mask = true;
     else if (!std::strcmp(argv[i], "--analysis")) analysis = true;
     else if (!std::strcmp(argv[i], "--errors")) errors = true;
     else if (!std::strcmp(argv[i], "--menu")) menu = true;
     else if (!std::strcmp(argv[i], "--settings")) settings = true;
+    else if (!std::strcmp(argv[i], "--web")) web = true;
+    else if (!std::strcmp(argv[i], "--folder") && i + 1 < argc) folder = argv[++i];
     else out = argv[i];
   }
   if (out.empty()) {
-    std::fprintf(stderr, "usage: qpx-shot [--mask | --analysis | --errors | --menu | --settings] OUT.png\n");
+    std::fprintf(stderr, "usage: qpx-shot [--mask | --analysis | --errors | --folder DIR | --web | --menu | --settings] OUT.png\n");
     return 2;
   }
   WinInitGuiEnvironment();
@@ -97,6 +102,38 @@ int main(int argc, char** argv) {
       });
       dialog.DoModal(main);
       PostMessageW(main, WM_CLOSE, 0, 0);
+      return;
+    }
+    if (web) {
+      SDlgWke dialog;
+      dialog.SetKind(kWebDialogAbout);
+      QTimer::singleShot(1500, [&] {
+        if (Grab(dialog.GetHwnd(), out)) result = 0;
+        std::fflush(stdout);
+        std::_Exit(result);
+      });
+      dialog.DoModal(main);
+      return;
+    }
+    if (!folder.empty()) {
+      ImageListController& list = CBLLMain::Instance()->List();
+      Shots().picker = [&](bool, std::vector<std::wstring>& chosen) {
+        chosen.push_back(QString::fromLocal8Bit(folder.c_str()).toStdWString());
+        return true;
+      };
+      Shots().errorDialog = [&](SDlgErrorFile& dialog, HWND) {
+        QTimer::singleShot(1500, [&] {
+          if (Grab(dialog.GetHwnd(), out)) result = 0;
+          RECT r {};
+          ::GetWindowRect(dialog.GetHwnd(), &r);
+          std::printf("summary dialog %ldx%ld, %d rows\n", r.right - r.left, r.bottom - r.top,
+                      list.GetErrorList()->getCount());
+          std::fflush(stdout);
+          std::_Exit(result);  // the dialog was the point; nothing to keep
+        });
+        dialog.DoModal(main);
+      };
+      CBLLMain::Instance()->AddFolder();
       return;
     }
     if (errors) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "shell/SMsgMain.h"
 #include "shell/CBLLMain.h"
@@ -22,7 +23,7 @@ inline bool Grab(HWND window, const std::string& out) {
 }
 
 // The program's real pieces, except the main window's run (the tool's work starts once the
-// window shows) and, when the tool sets it, the error-file dialog.
+// window shows) and, when the tool sets them, the pickers and the error-file dialog.
 class ShotSystem : public ShellSystem {
  public:
   int RunMainWindow(SOUI::SApplication& app) override {
@@ -37,6 +38,11 @@ class ShotSystem : public ShellSystem {
     });
     return ShellSystem::RunMainWindow(app);
   }
+  // The tool closes the window when it has its picture: no question.
+  int AskClose(HWND) override { return 1; }
+  bool RunPicker(ImageListController& list, bool folders, std::vector<std::wstring>& chosen) override {
+    return picker ? picker(folders, chosen) : ShellSystem::RunPicker(list, folders, chosen);
+  }
   void RunErrorDialog(SDlgErrorFile& dialog, HWND owner) override {
     if (errorDialog) errorDialog(dialog, owner);
     else ShellSystem::RunErrorDialog(dialog, owner);
@@ -45,6 +51,7 @@ class ShotSystem : public ShellSystem {
   const char* tool = "";
   std::function<void(HWND)> whenShown;
   std::function<void(SDlgErrorFile&, HWND)> errorDialog;
+  std::function<bool(bool folders, std::vector<std::wstring>& chosen)> picker;
 };
 
 // The tool's pieces, installed for the whole run.

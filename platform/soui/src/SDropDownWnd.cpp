@@ -129,6 +129,12 @@ void SDropDownWnd::PostEndDropDown(UINT code) {
 
 BOOL SDropDownWnd::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
                                         DWORD dwMsgMapID) {
+  if (uMsg == WM_CANCELMODE) {
+    // A dialog opens (one the list itself may have started): the list closes first.
+    EndDropDown(IDCANCEL);
+    lResult = 0;
+    return TRUE;
+  }
   if (uMsg == UM_DROPDOWN_END) {
     EndDropDown(static_cast<UINT>(wParam));
     lResult = 0;

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include <QIcon>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
+#include <QWidget>
 
 #include "soui/SApplication.h"
 #include "win/gdi.h"
@@ -206,6 +209,8 @@ HWND SHostWnd::CreateEx(HWND parent, DWORD style, DWORD exStyle, int x, int y, i
   if (m_hostAttr.m_translucent) exStyle |= WS_EX_LAYERED;
   if (m_hostAttr.m_toolWindow) exStyle |= WS_EX_TOOLWINDOW;
   if (m_hostAttr.m_appWnd) exStyle |= WS_EX_APPWINDOW;
+  // A resizable frameless window still maximises (caption double-click) and minimises.
+  if (m_hostAttr.m_resizable && !(style & WS_CHILD)) style |= WS_MAXIMIZEBOX | WS_MINIMIZEBOX;
   int scale = GetScale();
   if (cx <= 0) cx = std::max(1, m_hostAttr.m_width.toPixelSize(scale));
   if (cy <= 0) cy = std::max(1, m_hostAttr.m_height.toPixelSize(scale));
@@ -244,8 +249,22 @@ int SHostWnd::OnCreate(LPCREATESTRUCTW) {
   if (!m_hostAttr.m_smallIcon.IsEmpty() || !m_hostAttr.m_bigIcon.IsEmpty()) {
     SApplication* app = SApplication::getSingletonPtr();
     if (app) {
-      if (HICON icon = app->LoadIcon(m_hostAttr.m_bigIcon.IsEmpty() ? m_hostAttr.m_smallIcon : m_hostAttr.m_bigIcon))
-        ::SendMessageW(m_hWnd, WM_SETICON, 1, reinterpret_cast<LPARAM>(icon));
+      const SStringW& big = m_hostAttr.m_bigIcon.IsEmpty() ? m_hostAttr.m_smallIcon : m_hostAttr.m_bigIcon;
+      if (HICON icon = app->LoadIcon(big)) ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+      if (!m_hostAttr.m_smallIcon.IsEmpty()) {
+        if (HICON icon = app->LoadIcon(m_hostAttr.m_smallIcon))
+          ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+      }
+      // The desktop picks the size it shows (task bar, switcher, at any scale): it is
+      // offered every size the icon file holds.
+      if (QWidget* widget = WinGetWidget(m_hWnd)) {
+        QIcon all;
+        for (HICON h : app->LoadIconSizes(big)) {
+          all.addPixmap(QPixmap::fromImage(WinIconImage(h)));
+          DestroyIcon(h);
+        }
+        if (!all.availableSizes().isEmpty()) widget->setWindowIcon(all);
+      }
     }
   }
   return 0;
@@ -387,7 +406,14 @@ void SHostWnd::OnSetSwndFocus(SWND swnd) {
   if (SWindow* w = SWindowMgr::GetWindow(swnd)) w->SSendMessage(WM_SETFOCUS, old);
 }
 
+void SHostWnd::ShowFocusCues(bool show) {
+  if (m_focusCues == show) return;
+  m_focusCues = show;
+  if (SWindow* w = SWindowMgr::GetWindow(m_focus)) w->Invalidate();
+}
+
 void SHostWnd::MoveFocus(BOOL forward) {
+  ShowFocusCues(true);
   std::vector<SWindow*> order;
   CollectFocusable(m_root, order);
   if (order.empty()) return;
@@ -416,11 +442,31 @@ void SHostWnd::UpdateHover(CPoint pt, WPARAM keys) {
   }
 }
 
+SWindow* SHostWnd::TipControlAt(SWindow* w, CPoint pt, SwndToolTipInfo& info, bool* blocked) {
+  *blocked = false;
+  if (!w || !w->IsVisible(FALSE) || !w->GetWindowRect().PtInRect(pt)) return nullptr;
+  for (SWindow* child = w->GetWindow(GSW_LASTCHILD); child; child = child->GetWindow(GSW_PREVSIBLING)) {
+    SWindow* found = TipControlAt(child, pt, info, blocked);
+    if (found || *blocked) return found;
+  }
+  if (!w->IsDisabled(TRUE) && w->UpdateToolTip(pt, info)) return w;
+  // The control that takes the pointer ends the search: its own tip or none, as on Windows.
+  *blocked = !w->IsMsgTransparent();
+  return nullptr;
+}
+
 void SHostWnd::UpdateTooltip() {
   if (!m_tooltip) return;
   SwndToolTipInfo info;
   SWindow* hover = SWindowMgr::GetWindow(m_hover);
-  if (hover && hover->UpdateToolTip(m_lastMouse, info)) {
+  // The topmost control under the pointer that has a tip: message-transparent ones (images
+  // used as help icons) take no input but have tips too, and a tipless one above them (a
+  // transparent box of the layout) does not hide them.
+  bool blocked = false;
+  SWindow* under = m_capture ? nullptr : TipControlAt(m_root, m_lastMouse, info, &blocked);
+  if (under || !m_capture) hover = under;
+  else if (hover && !hover->UpdateToolTip(m_lastMouse, info)) hover = nullptr;
+  if (hover) {
     TIPID id{info.swnd, info.dwCookie};
     if (id != m_tipId || info.strTip != m_tipText) {
       m_tipId = id;
@@ -437,6 +483,7 @@ void SHostWnd::UpdateTooltip() {
 LRESULT SHostWnd::OnMouseEvent(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   UpdateLayout();
   CPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+  if (uMsg == WM_LBUTTONDOWN || uMsg == WM_RBUTTONDOWN) ShowFocusCues(false);
   if (uMsg == WM_MOUSEMOVE) {
     m_lastMouse = pt;
     UpdateHover(pt, wParam);
@@ -541,6 +588,9 @@ LRESULT SHostWnd::OnNcHitTest(UINT, WPARAM, LPARAM lParam) {
 
 void SHostWnd::OnGetMinMaxInfo(LPMINMAXINFO info) {
   CSize minSize = m_hostAttr.GetMinSize(GetScale());
+  // Never above the largest size the screen allows, or the window could not be maximised.
+  if (info->ptMaxTrackSize.x > 0) minSize.cx = std::min<LONG>(minSize.cx, info->ptMaxTrackSize.x);
+  if (info->ptMaxTrackSize.y > 0) minSize.cy = std::min<LONG>(minSize.cy, info->ptMaxTrackSize.y);
   if (minSize.cx > 0) info->ptMinTrackSize.x = minSize.cx;
   if (minSize.cy > 0) info->ptMinTrackSize.y = minSize.cy;
   SetMsgHandled(FALSE);

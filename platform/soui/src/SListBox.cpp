@@ -1,5 +1,7 @@
 #include "soui/SListBox.h"
 
+#include <algorithm>
+
 #include "soui/SEvents.h"
 #include "win/gdi.h"
 
@@ -185,8 +187,14 @@ CSize SListBox::GetDesiredSize(int parentWidth, int parentHeight) {
 }
 
 void SListBox::UpdateScrollBar() {
-  // The view is as tall as the items and as wide as the client.
-  m_viewHeight = SLayoutSize(static_cast<float>(GetItemsHeight()), SLayoutSize::px);
+  // The view reaches the last item's bottom (a list that insets its items counts the inset)
+  // and the padding under it, so that scrolled to its end the last item shows whole.
+  int height = GetItemsHeight();
+  if (GetCount() > 0) {
+    const int lastBottom = GetItemRect(GetCount() - 1).bottom + GetScrollPos(TRUE) - GetClientRect().top;
+    height = std::max(height, lastBottom + static_cast<int>(m_style.GetPadding(GetScale()).bottom));
+  }
+  m_viewHeight = SLayoutSize(static_cast<float>(height), SLayoutSize::px);
   m_viewWidth.setMatchParent();
   SScrollView::UpdateChildrenPosition();
 }

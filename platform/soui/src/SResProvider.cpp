@@ -233,6 +233,51 @@ IImgX* SResProviderMgr::LoadImgX(const wchar_t* type, const wchar_t* name) const
   return image;
 }
 
+std::vector<HICON> SResProviderMgr::LoadIconSizes(const SStringW& resId) const {
+  SStringW name = resId;
+  if (int colon = name.ReverseFind(L':'); colon >= 0) name = name.Left(colon);
+  std::vector<BYTE> data;
+  std::vector<HICON> out;
+  if (!GetRawBuffer(L"ICON", name.c_str(), data) || data.empty()) return out;
+  QByteArray bytes(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
+  QBuffer buffer(&bytes);
+  QImageReader reader(&buffer);
+  std::vector<int> widths;
+  for (int i = 0; i < std::max(1, reader.imageCount()); ++i) {
+    if (i > 0 && !reader.jumpToImage(i)) break;
+    const QImage image = reader.read();
+    if (image.isNull()) continue;
+    out.push_back(WinIconFromImage(image));
+    widths.push_back(image.width());
+  }
+  // Qt's icon reader skips PNG entries and 256-pixel ones (their size byte is 0): those are
+  // read here, PNG or 32-bit bitmaps (bottom-up BGRA rows, then the unused AND mask).
+  auto le = [&](size_t at, int n) {
+    uint32_t v = 0;
+    for (int k = n - 1; k >= 0; --k) v = (v << 8) | data[at + static_cast<size_t>(k)];
+    return v;
+  };
+  const size_t count = data.size() >= 6 && le(0, 2) == 0 && le(2, 2) == 1 ? le(4, 2) : 0;
+  for (size_t i = 0; i < count && 6 + 16 * (i + 1) <= data.size(); ++i) {
+    const size_t size = le(6 + 16 * i + 8, 4), offset = le(6 + 16 * i + 12, 4);
+    if (offset > data.size() || size > data.size() - offset || size < 40) continue;
+    QImage image;
+    if (std::memcmp(data.data() + offset, "\x89PNG", 4) == 0) {
+      image = QImage::fromData(data.data() + offset, static_cast<int>(size), "PNG");
+    } else if (le(offset, 4) == 40 && le(offset + 14, 2) == 32) {
+      const int w = static_cast<int>(le(offset + 4, 4)), h = static_cast<int>(le(offset + 8, 4)) / 2;
+      if (w <= 0 || h <= 0 || w > 1024 || h > 1024 || 40 + static_cast<size_t>(w) * h * 4 > size) continue;
+      image = QImage(w, h, QImage::Format_ARGB32);
+      for (int y = 0; y < h; ++y)
+        std::memcpy(image.scanLine(h - 1 - y), data.data() + offset + 40 + static_cast<size_t>(y) * w * 4, static_cast<size_t>(w) * 4);
+    }
+    if (image.isNull() || std::find(widths.begin(), widths.end(), image.width()) != widths.end()) continue;
+    out.push_back(WinIconFromImage(image));
+    widths.push_back(image.width());
+  }
+  return out;
+}
+
 HICON SResProviderMgr::LoadIcon(const SStringW& resId) const {
   SStringW id = resId, type = L"ICON", name = resId;
   int size = 0;

@@ -205,8 +205,12 @@ void SRichEdit::OnPaint(IRenderTarget* rt) {
       CRect sel(left + TextWidth(0, s), rc.top + 2, left + TextWidth(0, e), rc.bottom - 2);
       rt->FillSolidRect(sel, RGBA(173, 205, 255, 255));
     }
-    CRect text(left, rc.top, left + full + 4, rc.bottom);
-    DrawText(rt, shown.c_str(), static_cast<int>(shown.size()), text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    // A "dotted" line that is too wide and not being edited ends with an ellipsis at the box's
+    // edge; while it has the focus it scrolls, so every character can be reached.
+    const bool ellipsis = m_style.m_bDotted && full > rc.Width() && !(IsFocused() && (s != e || !m_bReadOnly));
+    CRect text = ellipsis ? rc : CRect(left, rc.top, left + full + 4, rc.bottom);
+    DrawText(rt, shown.c_str(), static_cast<int>(shown.size()), text,
+             DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | (ellipsis ? DT_END_ELLIPSIS : 0));
     if (IsFocused() && !m_bReadOnly) {
       const int x = left + TextWidth(0, m_caret);
       rt->FillSolidRect(CRect(x, rc.top + 3, x + kCaretWidth, rc.bottom - 3), rt->GetTextColor() | 0xFF000000);

@@ -1,5 +1,6 @@
 #include "soui/SSkin.h"
 
+#include <set>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -246,11 +247,22 @@ int SSkinPool::LoadSkins(pugi::xml_node node) {
   SApplication* app = SApplication::getSingletonPtr();
   if (!node || !app) return 0;
   int loaded = 0;
+  // A name defined here replaces every scale variant of an earlier definition (a layout's own
+  // skin must not lose to another file's 200 % variant of the same name); the variants listed
+  // together here stay together.
+  std::set<SStringW> named;
   for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element) continue;
     ISkinObj* skin = app->CreateSkinByName(XmlW(child.name()).c_str());
     if (!skin) continue;
     skin->InitFromXml(child);
+    const SStringW name = skin->GetName();
+    if (!name.IsEmpty() && named.insert(name).second) {
+      auto first = m_skins.lower_bound(std::make_pair(name, INT_MIN));
+      auto last = first;
+      while (last != m_skins.end() && last->first.first == name) last->second->Release(), ++last;
+      m_skins.erase(first, last);
+    }
     if (AddSkin(skin)) ++loaded;
     skin->Release();
   }

@@ -650,11 +650,15 @@ void SWindow::DrawText(IRenderTarget* rt, const wchar_t* text, int len, LPRECT r
 }
 
 void SWindow::DrawFocus(IRenderTarget* rt) {
-  if (!m_bDrawFocusRect || !IsFocused()) return;
+  if (!IsFocused()) return;
+  if (!m_bDrawFocusRect && !(m_pContainer && m_pContainer->IsFocusCueShown())) return;
   CRect rc = GetClientRect();
   rc.DeflateRect(2, 2);
+  // In the text's colour, so that it shows on a filled (blue) button as on a white one.
+  COLORREF color = m_style.GetTextColor(0);
+  if (color == CR_INVALID) color = RGBA(88, 88, 88, 0xFF);
   SAutoRefPtr<IPen> pen;
-  rt->CreatePen(PS_DOT, RGBA(88, 88, 88, 0xFF), 1, &pen);
+  rt->CreatePen(PS_DOT, color | 0xFF000000, 1, &pen);
   IRenderObj* old = nullptr;
   rt->SelectObject(pen, &old);
   rt->DrawRectangle(rc);

@@ -7,7 +7,14 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QTranslator>
+#include <QTreeView>
 #include <QPushButton>
 #include <QThread>
 #include <QWindow>
@@ -20,6 +27,7 @@
 #include "win/error.h"
 #include "win/misc.h"
 #include "win/window.h"
+#include "window_internal.h"
 
 const CLSID CLSID_FileOpenDialog = {0xDC1C5A9C, 0xE88A, 0x4DDE, {0xA5, 0xA1, 0x60, 0xF8, 0x2A, 0x20, 0xAE, 0xF7}};
 const IID IID_IFileOpenDialog = {0xD57C7288, 0xD4AD, 0x4768, {0xBE, 0x02, 0x9D, 0x96, 0x95, 0x32, 0xD9, 0x60}};
@@ -40,6 +48,45 @@ LPWSTR TaskMemCopy(const std::wstring& s) {
   auto* out = static_cast<LPWSTR>(CoTaskMemAlloc((s.size() + 1) * sizeof(wchar_t)));
   if (out) std::wmemcpy(out, s.c_str(), s.size() + 1);
   return out;
+}
+
+// The folder a dialog without a given folder opens in: the last one used in this run, else
+// the user's pictures, else home (never the program's working folder).
+std::wstring& LastFolder() {
+  static std::wstring last;
+  return last;
+}
+
+QString StartFolder() {
+  if (!LastFolder().empty() && QFileInfo(QString::fromStdWString(LastFolder())).isDir())
+    return QString::fromStdWString(LastFolder());
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) return pictures;
+  return QDir::homePath();
+}
+
+// Qt's high-DPI scaling is off (one toolkit pixel is one device pixel), so its dialogs are
+// scaled here as the program's own windows are: size, icons and columns fitted to the text.
+void ScaleToScreen(QFileDialog& dlg, HWND owner) {
+  QWidget* ownerWidget = owner ? WinGetWidget(owner) : nullptr;
+  QScreen* screen = ownerWidget ? ownerWidget->screen() : QGuiApplication::primaryScreen();
+  const double f = screen ? std::max(1.0, screen->logicalDotsPerInchX() / 96.0) : 1.0;
+  if (f > 1.0) {
+    dlg.resize((dlg.sizeHint().expandedTo(QSize(640, 420)) * f).boundedTo(screen->availableSize()));
+    for (auto* view : dlg.findChildren<QAbstractItemView*>())
+      view->setIconSize(QSize(16, 16) * f);
+  }
+  // Once the views are filled: every column as wide as its heading and entries need.
+  QTimer::singleShot(0, &dlg, [&dlg] {
+    for (auto* tree : dlg.findChildren<QTreeView*>()) {
+      QHeaderView* header = tree->header();
+      const int count = header->count();
+      for (int i = 1; i < count; ++i) {
+        const int need = std::max(header->sectionSizeHint(i), static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(i));
+        header->resizeSection(i, std::max(header->sectionSize(i), need));
+      }
+    }
+  });
 }
 
 // Keeps a dialog above its owner without making it the owner's Qt child (a disabled owner
@@ -170,7 +217,7 @@ class FileOpenDialog final : public ComObject<IFileOpenDialog> {
     dlg.setWindowModality(Qt::ApplicationModal);
     if (!title_.empty()) dlg.setWindowTitle(QString::fromStdWString(title_));
     const std::wstring start = !folder_.empty() ? folder_ : defaultFolder_;
-    if (!start.empty()) dlg.setDirectory(QString::fromStdWString(start));
+    dlg.setDirectory(start.empty() ? StartFolder() : QString::fromStdWString(start));
     const bool many = options_ & FOS_ALLOWMULTISELECT;
     if (options_ & FOS_PICKFOLDERS) {
       dlg.setFileMode(QFileDialog::Directory);
@@ -192,7 +239,11 @@ class FileOpenDialog final : public ComObject<IFileOpenDialog> {
     if (options_ & FOS_FORCESHOWHIDDEN) dlg.setFilter(dlg.filter() | QDir::Hidden);
     if (!fileName_.empty()) dlg.selectFile(QString::fromStdWString(fileName_));
     StayOver(&dlg, owner);
-    if (dlg.exec() != QDialog::Accepted) return HRESULT_FROM_WIN32(ERROR_CANCELLED);
+    ScaleToScreen(dlg, owner);
+    winimpl::CancelModes();
+    const int answer = dlg.exec();
+    LastFolder() = dlg.directory().absolutePath().toStdWString();
+    if (answer != QDialog::Accepted) return HRESULT_FROM_WIN32(ERROR_CANCELLED);
     const bool mustExist = options_ & (FOS_FILEMUSTEXIST | FOS_PATHMUSTEXIST | FOS_PICKFOLDERS);
     for (const QString& f : dlg.selectedFiles()) {
       QFileInfo info(f);
@@ -201,6 +252,8 @@ class FileOpenDialog final : public ComObject<IFileOpenDialog> {
       results_.push_back(QDir::cleanPath(info.absoluteFilePath()).toStdWString());
       if (!many) break;
     }
+    // Next time the chooser starts where this choice lies.
+    if (!results_.empty()) LastFolder() = QFileInfo(QString::fromStdWString(results_[0])).absolutePath().toStdWString();
     const int chosen = static_cast<int>(dlg.nameFilters().indexOf(dlg.selectedNameFilter()));
     if (chosen >= 0) typeIndex_ = static_cast<UINT>(chosen + 1);
     return results_.empty() ? HRESULT_FROM_WIN32(ERROR_CANCELLED) : S_OK;
@@ -303,6 +356,7 @@ std::wstring WinFilterSpecToPatterns(LPCWSTR spec) {
 
 int WinShowMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   if (!GuiHere()) return 0;
+  winimpl::CancelModes();
   QMessageBox box;
   box.setWindowTitle(caption ? Q(caption) : QStringLiteral("Error"));
   box.setText(Q(text));
@@ -357,4 +411,32 @@ int WinShowMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   for (auto& c : choices)
     if (c.button == clicked) return c.id;
   return escape;
+}
+
+LANGID SetThreadUILanguage(LANGID lang) {
+  // Qt's dialogs (file choosers, message box buttons) speak the program's language, with
+  // Qt's own translations of it.
+  static QTranslator* installed = nullptr;
+  if (!GuiHere()) return 0;
+  const char* locale = nullptr;
+  switch (lang) {
+    case 0x0804: locale = "zh_CN"; break;
+    case 0x0404: locale = "zh_TW"; break;
+    case 0x0409: locale = "en"; break;
+    default: return 0;
+  }
+  if (installed) {
+    QCoreApplication::removeTranslator(installed);
+    delete installed;
+    installed = nullptr;
+  }
+  if (std::strcmp(locale, "en") == 0) return lang;  // Qt's own texts are English
+  auto* t = new QTranslator;
+  if (!t->load(QStringLiteral("qtbase_") + QLatin1String(locale), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete t;
+    return 0;
+  }
+  QCoreApplication::installTranslator(t);
+  installed = t;
+  return lang;
 }

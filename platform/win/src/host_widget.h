@@ -32,6 +32,18 @@ class HostWidget : public QWidget {
     everReported_ = true;
   }
 
+  // A press on the caption: the window moves once the pointer has travelled past the drag
+  // distance with the button held, so a click or a double-click on it moves nothing.
+  void ArmMove(const QPoint& global);
+
+  // Without a window manager nobody maximises: the window fills its screen's work area
+  // itself and goes back to the exact geometry it had.
+  void EmulateMaximize(bool maximize);
+  bool Maximized() const { return isMaximized() || !normalGeometry_.isNull(); }
+
+  // A compositing manager started or stopped: the translucent margin is shown or cut away.
+  void CompositingChanged();
+
   // Sends WM_DPICHANGED when the window's screen has another DPI than before.
   void CheckDpi();
 
@@ -47,6 +59,9 @@ class HostWidget : public QWidget {
   void wheelEvent(QWheelEvent* ev) override;
   void leaveEvent(QEvent* ev) override;
   void keyPressEvent(QKeyEvent* ev) override;
+  // Tab is the window procedure's (the toolkit walks its own controls): Qt must not move its
+  // focus to a child widget (a mask) instead of delivering the key.
+  bool focusNextPrevChild(bool) override { return false; }
   void keyReleaseEvent(QKeyEvent* ev) override;
   void inputMethodEvent(QInputMethodEvent* ev) override;
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -68,6 +83,11 @@ class HostWidget : public QWidget {
   LRESULT HitTest(QMouseEvent* ev);
   void NonClient(UINT msg, LRESULT hit, QMouseEvent* ev);
   void WatchScreen();
+  // Without a compositor an X server shows translucent pixels as black: the window is shaped
+  // to its opaque pixels instead (the shadow margin is not drawn). Taken from a full paint.
+  void UpdateShape();
+  // True when the event belongs to an armed or running caption move.
+  bool FollowMove(QMouseEvent* ev);
 
   HWND hwnd_;
   QImage back_;
@@ -77,7 +97,17 @@ class HostWidget : public QWidget {
   bool everReported_ = false;
   bool screenWatched_ = false;
   int lastDpi_ = 0;
+  enum class MoveState { None, Armed, ByUs } moveState_ = MoveState::None;
+  QPoint movePress_;   // global pointer at the press
+  QPoint moveOrigin_;  // window position at the press
+  bool shapePending_ = false;
+  QRect normalGeometry_;  // before an emulated maximise; null when none is in effect
 };
+
+// The desktop (x11_desktop.cpp): a compositing manager runs (watched from the first call on;
+// true on platforms that compose every window), a window manager runs.
+bool DesktopComposited();
+bool WindowManagerRunning();
 
 // The caret rectangle of the calling thread when it belongs to hwnd (input.cpp).
 bool CaretRectOf(HWND hwnd, RECT* rect);

@@ -22,7 +22,8 @@ void SyncStateFromWidget(Window& w) {
   std::lock_guard<std::mutex> lock(TableMutex());
   // Visibility stays as ShowWindow set it: Qt calls a child hidden while its parent is.
   w.iconic = wd->isMinimized();
-  w.zoomed = wd->isMaximized();
+  auto* host = dynamic_cast<HostWidget*>(wd);
+  w.zoomed = host ? host->Maximized() : wd->isMaximized();
   const QRect g = wd->isWindow() ? wd->geometry() : QRect(wd->mapToGlobal(QPoint(0, 0)), wd->size());
   w.rect = RECT{g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
 }
@@ -58,6 +59,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
       case SW_SHOWDEFAULT:
         wd->setWindowState(wd->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
         wd->show();
+        if (auto* host = dynamic_cast<HostWidget*>(wd)) host->EmulateMaximize(false);
         break;
       case SW_SHOWMINIMIZED:
       case SW_MINIMIZE:
@@ -68,10 +70,13 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
       case SW_SHOWMAXIMIZED:
         wd->setWindowState((wd->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
         wd->show();
+        if (auto* host = dynamic_cast<HostWidget*>(wd)) host->EmulateMaximize(true);
         break;
       default: wd->show(); break;  // SW_SHOW, SW_SHOWNA, SW_SHOWNOACTIVATE keep the state
     }
-    if (show && !noActivate && wd->isWindow()) wd->activateWindow();
+    // Activating a minimised window would ask the window manager to map it again.
+    const bool minimise = cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE;
+    if (show && !noActivate && !minimise && wd->isWindow()) wd->activateWindow();
     w->style &= ~WS_VISIBLE;
     SyncStateFromWidget(*w);
     {

@@ -177,6 +177,13 @@ void SetAcceptDrops(Window& w, bool accept);
 // The default handling of the messages that concern the widget (window_widget.cpp); false
 // when the message is not one of them.
 bool DefWidgetMessage(Window& w, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+// A dialog or message box is coming up: as Windows does, the thread's windows hear
+// WM_CANCELMODE (drop-downs and menus close instead of staying drawn over it).
+void CancelModes();
+// The enabled modal popup of a disabled window (null when there is none), and bringing it
+// to the front.
+HWND EnabledPopupOf(HWND owner);
+void BringPopupForward(HWND hwnd);
 // Applies the procedure's WM_GETMINMAXINFO minimum to the widget.
 void ApplyMinTrackSize(Window& w);
 

@@ -1,6 +1,7 @@
 // Top-level windows as frameless Qt widgets; Qt events become window messages.
 
 #include <QApplication>
+#include <QBitmap>
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
@@ -12,6 +13,7 @@
 #include <QPixmap>
 #include <QWheelEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include "host_widget.h"
@@ -23,9 +25,11 @@
 namespace winimpl {
 namespace {
 
-Qt::WindowFlags FlagsFor(DWORD style, DWORD exStyle, bool child) {
+Qt::WindowFlags FlagsFor(DWORD style, DWORD exStyle, bool child, bool owned) {
   if (child) return Qt::Widget;
-  Qt::WindowFlags f = Qt::Window | Qt::FramelessWindowHint;
+  // Qt writes WM_TRANSIENT_FOR only for dialog-like types: an owned plain window would not
+  // stay above its owner under a window manager.
+  Qt::WindowFlags f = (owned ? Qt::Dialog : Qt::Window) | Qt::FramelessWindowHint;
   if ((exStyle & WS_EX_TOOLWINDOW) && (exStyle & WS_EX_NOACTIVATE)) {
     // Tooltips and drop-downs: placed exactly where asked, never activated.
     f = Qt::ToolTip | Qt::FramelessWindowHint;
@@ -57,6 +61,42 @@ void SetTransientOwner(QWidget* wd, HWND owner) {
 }  // namespace
 
 bool HaveGuiApp() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
+HWND EnabledPopupOf(HWND owner) {
+  // The newest shown, enabled window it owns (or one that window owns in turn): the modal
+  // dialog that disabled it. Tooltips and drop-downs never take the activation.
+  HWND found = nullptr;
+  for (const auto& other : AllWindows()) {
+    if (other->dead || other->remote || !OnOwnThread(*other)) continue;
+    std::lock_guard<std::mutex> lock(TableMutex());
+    if (other->owner != owner || !other->visible || (other->exStyle & WS_EX_NOACTIVATE)) continue;
+    found = other->hwnd;
+  }
+  if (!found) return nullptr;
+  if (IsWindowEnabled(found)) return found;
+  HWND deeper = EnabledPopupOf(found);
+  return deeper ? deeper : nullptr;
+}
+
+void CancelModes() {
+  for (const auto& w : AllWindows()) {
+    if (w->dead || w->remote || w->messageOnly || !OnOwnThread(*w) || !IsTopLevel(*w)) continue;
+    if (IsWindowVisible(w->hwnd)) CallProc(w->hwnd, WM_CANCELMODE, 0, 0);
+  }
+}
+
+void BringPopupForward(HWND hwnd) {
+  // As on Windows: a disabled window that is clicked or activated hands the activation to
+  // its modal dialog, so the dialog cannot stay hidden behind it.
+  if (IsWindowEnabled(hwnd)) return;
+  HWND popup = EnabledPopupOf(hwnd);
+  if (!popup) return;
+  auto w = Find(popup);
+  HostWidget* wd = w ? w->widget.data() : nullptr;
+  if (!wd || !wd->isWindow()) return;
+  wd->raise();
+  wd->activateWindow();
+}
 
 QWidget* AsQWidget(HostWidget* h) { return h; }
 
@@ -108,6 +148,11 @@ bool HostWidget::InputAllowed() const {
 
 bool HostWidget::event(QEvent* ev) {
   if (hwnd_ && ev->type() == QEvent::WindowActivate) {
+    // The keyboard belongs to the window's procedure (its toolkit walks its own controls): a
+    // foreign child widget of Qt's (a web view) must not keep Qt's focus in an active window.
+    if (isWindow() && !dynamic_cast<HostWidget*>(QApplication::focusWidget())) setFocus(Qt::ActiveWindowFocusReason);
+    // Posted: the activation that is being reported must end before another one starts.
+    if (!InputAllowed()) QMetaObject::invokeMethod(this, [this] { if (hwnd_) BringPopupForward(hwnd_); }, Qt::QueuedConnection);
     CallProc(hwnd_, WM_NCACTIVATE, TRUE, 0);
     CallProc(hwnd_, WM_ACTIVATE, WA_ACTIVE, 0);
   } else if (hwnd_ && ev->type() == QEvent::WindowDeactivate) {
@@ -136,9 +181,64 @@ void HostWidget::paintEvent(QPaintEvent* ev) {
   const bool overParent = !isWindow() && testAttribute(Qt::WA_TranslucentBackground);
   p.setCompositionMode(overParent ? QPainter::CompositionMode_SourceOver : QPainter::CompositionMode_Source);
   p.drawImage(ev->rect(), back_, ev->rect());
+  // The shape follows what was painted near the edges (where margins and round corners are),
+  // taken once the pending paints are done.
+  if (isWindow() && testAttribute(Qt::WA_TranslucentBackground) && !shapePending_ &&
+      !rect().adjusted(32, 32, -32, -32).contains(ev->rect())) {
+    shapePending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      shapePending_ = false;
+      if (hwnd_) UpdateShape();
+    });
+  }
 }
 
-void HostWidget::resizeEvent(QResizeEvent*) { ReportGeometry(); }
+void HostWidget::UpdateShape() {
+  if (DesktopComposited() || !testAttribute(Qt::WA_TranslucentBackground)) {
+    if (!mask().isEmpty()) clearMask();
+    return;
+  }
+  QImage opaque = back_.convertToFormat(QImage::Format_ARGB32);
+  bool cut = false;
+  for (int y = 0; y < opaque.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(opaque.scanLine(y));
+    for (int x = 0; x < opaque.width(); ++x) {
+      // Shadows and soft edges go; bodies (also a tooltip's translucent one) stay.
+      const bool solid = qAlpha(row[x]) >= 128;
+      cut = cut || !solid;
+      row[x] = solid ? 0xFF000000u : 0u;
+    }
+  }
+  const QRegion region = cut ? QRegion(QBitmap::fromImage(opaque.createAlphaMask())) : QRegion();
+  if (!cut) {
+    if (!mask().isEmpty()) clearMask();
+  } else if (!region.isEmpty() && region != mask()) {
+    setMask(region);
+  }
+}
+
+void HostWidget::EmulateMaximize(bool maximize) {
+  if (!isWindow() || QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  if (maximize) {
+    if (WindowManagerRunning() || !normalGeometry_.isNull() || !screen()) return;
+    normalGeometry_ = geometry();
+    setGeometry(screen()->availableGeometry());
+  } else if (!normalGeometry_.isNull()) {
+    setGeometry(normalGeometry_);
+    normalGeometry_ = QRect();
+  }
+}
+
+void HostWidget::CompositingChanged() {
+  UpdateShape();
+  update();
+}
+
+void HostWidget::resizeEvent(QResizeEvent*) {
+  // A shape of the old size would cut the new content: shown whole until the next full paint.
+  if (isWindow() && !mask().isEmpty()) clearMask();
+  ReportGeometry();
+}
 
 void HostWidget::moveEvent(QMoveEvent*) { ReportGeometry(); }
 
@@ -176,7 +276,10 @@ void HostWidget::NonClient(UINT msg, LRESULT hit, QMouseEvent* ev) {
 }
 
 void HostWidget::mousePressEvent(QMouseEvent* ev) {
-  if (!InputAllowed()) return;
+  if (!InputAllowed()) {
+    if (hwnd_ && isWindow()) BringPopupForward(hwnd_);
+    return;
+  }
   const LRESULT hit = HitTest(ev);
   if (hit != HTCLIENT) {
     if (ev->button() == Qt::LeftButton) NonClient(WM_NCLBUTTONDOWN, hit, ev);
@@ -186,7 +289,35 @@ void HostWidget::mousePressEvent(QMouseEvent* ev) {
   if (UINT m = ButtonMessage(ev->button(), WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN)) Mouse(m, ev);
 }
 
+void HostWidget::ArmMove(const QPoint& global) {
+  moveState_ = MoveState::Armed;
+  movePress_ = global;
+  moveOrigin_ = pos();
+}
+
+bool HostWidget::FollowMove(QMouseEvent* ev) {
+  if (moveState_ == MoveState::None) return false;
+  if (!(ev->buttons() & Qt::LeftButton)) {
+    moveState_ = MoveState::None;
+    return ev->type() == QEvent::MouseButtonRelease;
+  }
+  if (ev->type() != QEvent::MouseMove) return false;
+  const QPoint g = ev->globalPosition().toPoint();
+  if (moveState_ == MoveState::Armed) {
+    if ((g - movePress_).manhattanLength() < QApplication::startDragDistance()) return true;
+    // The window manager moves it where there is one; without one the window follows itself.
+    if (windowHandle() && windowHandle()->startSystemMove()) {
+      moveState_ = MoveState::None;
+      return true;
+    }
+    moveState_ = MoveState::ByUs;
+  }
+  move(moveOrigin_ + (g - movePress_));
+  return true;
+}
+
 void HostWidget::mouseReleaseEvent(QMouseEvent* ev) {
+  if (FollowMove(ev)) return;
   if (UINT m = ButtonMessage(ev->button(), WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP)) Mouse(m, ev);
 }
 
@@ -206,6 +337,7 @@ void HostWidget::mouseDoubleClickEvent(QMouseEvent* ev) {
 
 void HostWidget::mouseMoveEvent(QMouseEvent* ev) {
   if (!InputAllowed()) return;
+  if (FollowMove(ev)) return;
   NoteHover(hwnd_);
   const LRESULT hit = HitTest(ev);
   CallProc(hwnd_, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd_), MAKELPARAM(hit, WM_MOUSEMOVE));
@@ -300,9 +432,9 @@ void HostWidget::changeEvent(QEvent* ev) {
       {
         std::lock_guard<std::mutex> lock(TableMutex());
         w->iconic = isMinimized();
-        w->zoomed = isMaximized();
+        w->zoomed = Maximized();
       }
-      const WPARAM type = isMinimized() ? SIZE_MINIMIZED : isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED;
+      const WPARAM type = isMinimized() ? SIZE_MINIMIZED : Maximized() ? SIZE_MAXIMIZED : SIZE_RESTORED;
       CallProc(hwnd_, WM_SIZE, type, MAKELPARAM(width(), height()));
     }
   }
@@ -430,7 +562,7 @@ bool DefWidgetMessage(Window& w, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
     case WM_NCLBUTTONDOWN: {
       // A frameless window moves and resizes where its procedure says caption or border.
       if (!wd || !wd->windowHandle()) return true;
-      if (wParam == HTCAPTION) wd->windowHandle()->startSystemMove();
+      if (wParam == HTCAPTION) wd->ArmMove(QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
       else if (Qt::Edges e = BorderEdges(static_cast<LRESULT>(wParam))) wd->windowHandle()->startSystemResize(e);
       return true;
     }
@@ -481,6 +613,11 @@ void ApplyMinTrackSize(Window& w) {
   MINMAXINFO mmi{};
   int cx = 0, cy = 0;
   ScreenSize(&cx, &cy);
+  if (QScreen* s = wd->screen()) {
+    // The work area: a minimum above it would leave the window nothing to maximise to.
+    cx = s->availableGeometry().width();
+    cy = s->availableGeometry().height();
+  }
   mmi.ptMaxSize = POINT{cx, cy};
   mmi.ptMaxTrackSize = POINT{cx, cy};
   CallProc(w.hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
@@ -493,12 +630,16 @@ HostWidget* CreateHostWidget(const std::shared_ptr<Window>& w, const CREATESTRUC
   QWidget* parentWidget = nullptr;
   const bool child = (cs.style & WS_CHILD) && w->parent;
   if (child) parentWidget = WinGetWidget(w->parent);
-  auto* wd = new HostWidget(w->hwnd, parentWidget, FlagsFor(cs.style, cs.dwExStyle, child && parentWidget));
+  auto* wd = new HostWidget(w->hwnd, parentWidget,
+                            FlagsFor(cs.style, cs.dwExStyle, child && parentWidget, !child && w->owner));
   if (cs.dwExStyle & WS_EX_LAYERED) wd->setAttribute(Qt::WA_TranslucentBackground);
   // Qt must paint the parent under a translucent child before the child paints.
   if (child && (cs.dwExStyle & WS_EX_LAYERED)) wd->setAttribute(Qt::WA_OpaquePaintEvent, false);
   if (cs.dwExStyle & WS_EX_NOACTIVATE) wd->setAttribute(Qt::WA_ShowWithoutActivating);
   wd->setGeometry(cs.x, cs.y, std::max(0, cs.cx), std::max(0, cs.cy));
+  // Qt shows a child with its parent unless it was hidden explicitly; a child window without
+  // WS_VISIBLE stays hidden until ShowWindow (else a hidden mask would take the keyboard).
+  if (child && parentWidget) wd->hide();
   if (!child) SetTransientOwner(wd, w->owner);
   return wd;
 }
@@ -529,7 +670,7 @@ void UpdateWidgetFlags(Window& w) {
     ex = w.exStyle;
     owner = w.owner;
   }
-  const Qt::WindowFlags want = FlagsFor(style, ex, false);
+  const Qt::WindowFlags want = FlagsFor(style, ex, false, owner != nullptr);
   const bool visible = wd->isVisible();
   if (wd->windowFlags() != want) {
     wd->setWindowFlags(want);  // hides the widget
@@ -619,6 +760,7 @@ BOOL SetForegroundWindow(HWND hwnd) {
   QWidget* top = wd->window();
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) top->raise();
   top->activateWindow();
+  if (auto* host = dynamic_cast<HostWidget*>(top); host && host->hwnd()) BringPopupForward(host->hwnd());
   return TRUE;
 }
 

@@ -3,16 +3,19 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
 
+#include "TestWindow.h"
 #include "support/QtApp.h"
 #include "support/TempDir.h"
 #include "win/windows.h"
@@ -129,6 +132,87 @@ TEST_F(DialogsTest, CancellingTheDialogReportsCancelledAndNoResults) {
   IShellItemArray* items = nullptr;
   EXPECT_TRUE(FAILED(dlg->GetResults(&items)));
   dlg->Release();
+}
+
+TEST_F(DialogsTest, WithoutAGivenFolderTheDialogOpensInPicturesThenInTheLastFolderUsed) {
+  // The program's working folder is never where a chooser starts.
+  mkdir(dir_.File("pics").c_str(), 0700);
+  mkdir(dir_.File("other").c_str(), 0700);
+  mkdir(dir_.File("other/deep").c_str(), 0700);
+  dir_.Write("cfg/user-dirs.dirs", "XDG_PICTURES_DIR=\"" + dir_.File("pics") + "\"\n");
+  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir_.File("cfg")));
+  auto openedIn = [](const std::function<void(QFileDialog*)>& beforeClosing) {
+    IFileOpenDialog* dlg = nullptr;
+    CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                     reinterpret_cast<void**>(&dlg));
+    dlg->SetOptions(FOS_PICKFOLDERS);
+    QString where;
+    WhenModalShows([&](QWidget* w) {
+      auto* fd = qobject_cast<QFileDialog*>(w);
+      where = fd->directory().absolutePath();
+      beforeClosing(fd);
+      if (fd->isVisible()) fd->reject();
+    });
+    dlg->Show(nullptr);
+    dlg->Release();
+    return where.toStdString();
+  };
+  EXPECT_EQ(openedIn([&](QFileDialog* fd) { fd->setDirectory(QString::fromStdString(dir_.File("other"))); }),
+            dir_.File("pics"));
+  EXPECT_EQ(openedIn([&](QFileDialog* fd) {
+              fd->setDirectory(QString::fromStdString(dir_.File("pics")));
+              Type(fd, QString::fromStdString(dir_.File("other/deep")));
+            }),
+            dir_.File("other"));
+  // A folder chosen elsewhere: the next chooser opens where it lies.
+  EXPECT_EQ(openedIn([](QFileDialog*) {}), dir_.File("other"));
+  if (oldConfig.isNull()) qunsetenv("XDG_CONFIG_HOME");
+  else qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+TEST_F(DialogsTest, ADialogComingUpCancelsModesOfTheShownWindows) {
+  // As on Windows: a drop-down (or menu) hears WM_CANCELMODE and closes before the dialog shows.
+  int shownHeard = 0, hiddenHeard = 0;
+  HWND shown = wintest::MakeWindow([&](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (msg == WM_CANCELMODE) ++shownHeard;
+    return std::nullopt;
+  }, nullptr, WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"drop-down");
+  HWND hidden = wintest::MakeWindow([&](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (msg == WM_CANCELMODE) ++hiddenHeard;
+    return std::nullopt;
+  }, nullptr, WS_POPUP, 0, L"hidden");
+  ShowWindow(shown, SW_SHOWNA);
+  int heardBeforeShown = -1;
+  IFileOpenDialog* dlg = NewDialog(FOS_FILEMUSTEXIST, dir_.WPath());
+  WhenModalShows([&](QWidget* w) {
+    heardBeforeShown = shownHeard;
+    static_cast<QDialog*>(w)->reject();
+  });
+  dlg->Show(nullptr);
+  dlg->Release();
+  EXPECT_EQ(heardBeforeShown, 1);
+  EXPECT_EQ(hiddenHeard, 0);
+  DestroyWindow(shown);
+  DestroyWindow(hidden);
+}
+
+TEST_F(DialogsTest, ChoosersSpeakTheProgramsLanguage) {
+  ASSERT_EQ(SetThreadUILanguage(0x0804), 0x0804) << "Qt's Chinese translations are not installed";
+  QString lookIn;
+  IFileOpenDialog* dlg = NewDialog(FOS_FILEMUSTEXIST, dir_.WPath());
+  WhenModalShows([&](QWidget* w) {
+    if (auto* label = w->findChild<QLabel*>("lookInLabel")) lookIn = label->text();
+    static_cast<QDialog*>(w)->reject();
+  });
+  dlg->Show(nullptr);
+  dlg->Release();
+  EXPECT_EQ(SetThreadUILanguage(0x0409), 0x0409);
+  EXPECT_EQ(SetThreadUILanguage(0x0411), 0);  // no table for it: refused, nothing changes
+  ASSERT_FALSE(lookIn.isEmpty());
+  EXPECT_NE(lookIn, QStringLiteral("Look in:"));
+  EXPECT_TRUE(std::any_of(lookIn.begin(), lookIn.end(), [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; }))
+      << lookIn.toStdString();
 }
 
 TEST_F(DialogsTest, MessageBoxShowsItsTextAndReturnsThePressedButton) {

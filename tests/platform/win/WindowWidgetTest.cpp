@@ -90,6 +90,20 @@ TEST_F(WindowWidgetTest, KeysBecomeVirtualKeysAndCharacters) {
   EXPECT_FALSE(GetKeyState(VK_SHIFT) & 0x8000);
 }
 
+TEST_F(WindowWidgetTest, TabReachesTheProcedureAndAHiddenChildTakesNoKeys) {
+  // A child made without WS_VISIBLE (a mask) stays hidden when its parent shows.
+  HWND child = MakeWindow(nullptr, hwnd_, WS_CHILD, 0, L"mask", 0, 0, 50, 50);
+  ShowWindow(hwnd_, SW_SHOWNORMAL);
+  EXPECT_FALSE(WinGetWidget(child)->isVisible());
+  Key(QEvent::KeyPress, Qt::Key_Tab, "\t");  // Qt's focus chain would take it
+  ASSERT_FALSE(seen_.empty());
+  EXPECT_EQ(seen_[0].msg, static_cast<UINT>(WM_KEYDOWN));
+  EXPECT_EQ(seen_[0].w, static_cast<WPARAM>(VK_TAB));
+  ShowWindow(child, SW_SHOWNA);
+  EXPECT_TRUE(WinGetWidget(child)->isVisible());
+  DestroyWindow(child);
+}
+
 TEST_F(WindowWidgetTest, ADisabledWindowReceivesNoInput) {
   EnableWindow(hwnd_, FALSE);
   Mouse(QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
@@ -168,6 +182,50 @@ TEST(WindowFrame, HitTestsDecideBetweenClientAndFrameMessagesAsOnWindows) {
   send(QEvent::MouseButtonRelease, {198, 50}, Qt::LeftButton, Qt::NoButton);
   send(QEvent::MouseMove, {50, 50}, Qt::NoButton, Qt::NoButton);  // back over the client area
   EXPECT_EQ(wd->cursor().shape(), Qt::ArrowCursor);
+  DestroyWindow(h);
+}
+
+TEST(WindowFrame, CaptionMovesOnlyWhenDraggedAndMaximisesOnDoubleClick) {
+  qpxtest::EnsureQtApp();
+  HWND h = MakeWindow([](HWND hwnd, UINT msg, WPARAM, LPARAM l) -> std::optional<LRESULT> {
+    if (msg != WM_NCHITTEST) return std::nullopt;
+    POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+    ScreenToClient(hwnd, &p);
+    return p.y < 20 ? HTCAPTION : HTCLIENT;
+  }, nullptr, WS_POPUP | WS_MAXIMIZEBOX, 0, L"caption", 100, 100, 200, 100);
+  ShowWindow(h, SW_SHOWNORMAL);
+  QWidget* wd = WinGetWidget(h);
+  auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButton b, Qt::MouseButtons held) {
+    QMouseEvent ev(type, QPointF(p), wd->mapToGlobal(QPointF(p)), b, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(wd, &ev);
+  };
+  auto origin = [&] {
+    RECT r;
+    GetWindowRect(h, &r);
+    return std::make_pair(static_cast<int>(r.left), static_cast<int>(r.top));
+  };
+  // A click on the caption, then a click elsewhere: nothing was armed, nothing moves.
+  send(QEvent::MouseButtonPress, {50, 5}, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, {50, 5}, Qt::LeftButton, Qt::NoButton);
+  send(QEvent::MouseButtonPress, {150, 60}, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, {160, 70}, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, {160, 70}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(origin(), std::make_pair(100, 100));
+  // Dragged past the drag distance, the window follows the pointer (no window manager here).
+  send(QEvent::MouseButtonPress, {50, 5}, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, {51, 5}, Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(origin(), std::make_pair(100, 100));
+  send(QEvent::MouseMove, {90, 35}, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, {90, 35}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(origin(), std::make_pair(140, 130));
+  // A double-click on the caption maximises a window with a maximise box, and restores it.
+  for (bool zoomed : {true, false}) {
+    send(QEvent::MouseButtonPress, {50, 5}, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {50, 5}, Qt::LeftButton, Qt::NoButton);
+    send(QEvent::MouseButtonDblClick, {50, 5}, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {50, 5}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(IsZoomed(h) != FALSE, zoomed);
+  }
   DestroyWindow(h);
 }
 

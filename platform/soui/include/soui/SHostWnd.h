@@ -122,6 +122,8 @@ class SHostWnd : public SNativeWnd, public ISwndContainer, public IAcceleratorMg
   BOOL OnReleaseSwndCapture() override;
   SWND OnGetSwndCapture() override { return m_capture; }
   SWND GetFocus() override { return m_focus; }
+  BOOL IsFocusCueShown() const override { return m_focusCues; }
+  void ShowFocusCues(bool show);
   void OnSetSwndFocus(SWND swnd) override;
   SWND GetHover() override { return m_hover; }
   void OnRedraw(const CRect& rect) override;
@@ -178,6 +180,9 @@ class SHostWnd : public SNativeWnd, public ISwndContainer, public IAcceleratorMg
   LRESULT OnNcHitTest(UINT uMsg, WPARAM wParam, LPARAM lParam);
   void OnGetMinMaxInfo(LPMINMAXINFO info);
   void UpdateHover(CPoint pt, WPARAM keys);
+  // The control whose tip shows at the point: the first with a tip from the top down, through
+  // message-transparent ones, ending at the one that takes the pointer (blocked: found it).
+  static SWindow* TipControlAt(SWindow* w, CPoint pt, SwndToolTipInfo& info, bool* blocked);
   void AutoSizeToContent();
   void BuildTooltip();
 
@@ -188,6 +193,7 @@ class SHostWnd : public SNativeWnd, public ISwndContainer, public IAcceleratorMg
   SWND m_capture = 0;
   SWND m_focus = 0;
   SWND m_focusSaved = 0;
+  bool m_focusCues = false;  // set by Tab, cleared by a mouse press, as Windows does
   SWND m_hover = 0;
   CPoint m_lastMouse;  // client coordinates of the last mouse move
   IToolTip* m_tooltip = nullptr;

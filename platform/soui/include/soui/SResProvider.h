@@ -90,6 +90,9 @@ class SResProviderMgr {
   IImgX* LoadImgX(const wchar_t* type, const wchar_t* name) const;
   // "ICON_LOGO:32": an icon handle at that size (free with DestroyIcon); null when missing.
   HICON LoadIcon(const SStringW& resId) const;
+  // Every size an icon resource holds ("ICON_LOGO", any ":size" ignored), each a handle to
+  // free with DestroyIcon; empty when missing.
+  std::vector<HICON> LoadIconSizes(const SStringW& resId) const;
 
  protected:
   virtual void OnUiDefLoaded(IResProvider* provider, const SStringW& uidef) {}

@@ -38,6 +38,8 @@ struct ISwndContainer {
   // Per-control drop targets; FALSE when the host takes no drops.
   virtual BOOL RegisterDragDrop(SWND swnd, IDropTarget* target) { return FALSE; }
   virtual BOOL RevokeDragDrop(SWND swnd) { return FALSE; }
+  // Keyboard navigation (Tab) is in use: the focused control shows its focus.
+  virtual BOOL IsFocusCueShown() const { return FALSE; }
   // The control under the cursor may have a new tip.
   virtual void UpdateTooltip() {}
   // The caret of the focused control (host client coordinates); the input method places its

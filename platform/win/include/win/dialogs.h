@@ -95,6 +95,11 @@ struct IFileOpenDialog : IFileDialog {
 // An item for an absolute path (which need not exist).
 HRESULT SHCreateItemFromParsingName(LPCWSTR path, void* bindContext, REFIID iid, void** object);
 
+// The user-interface language of the dialogs the layer shows (0x0804 Chinese (PRC), 0x0404
+// Chinese (Taiwan), 0x0409 English): Qt's translations for it are loaded. Returns the language,
+// 0 when it is unknown or its translations are not installed. GUI thread only.
+LANGID SetThreadUILanguage(LANGID lang);
+
 // --- Linux layer ---
 
 // The message box behind MessageBoxW: the ID* code of the pressed button, or 0 when no GUI

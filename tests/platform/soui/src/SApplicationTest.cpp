@@ -78,6 +78,28 @@ TEST_F(ApplicationTest, SkinsAtAnotherScaleAreScaledCopies) {
   EXPECT_EQ(big->GetStates(), 4);
 }
 
+TEST_F(ApplicationTest, ALaterDefinitionOfASkinReplacesEveryScaleOfTheEarlierOne) {
+  // One file brings a name at 100 % and 200 %; a layout's own skin of that name comes later.
+  SSkinPool pool;
+  pugi::xml_document first, second;
+  first.load_string("<skin><colorrect name=\"t\" normal=\"#FF0000\" scale=\"100\"/>"
+                    "<colorrect name=\"t\" normal=\"#00FF00\" scale=\"200\"/></skin>");
+  ASSERT_EQ(pool.LoadSkins(first.child("skin")), 2);
+  ISkinObj* oldBig = pool.GetSkin(L"t", 200);
+  ASSERT_TRUE(oldBig);
+  EXPECT_EQ(oldBig->GetScale(), 200);
+  oldBig->AddRef();  // kept alive, so that a new skin cannot take its address
+  second.load_string("<skin><colorrect name=\"t\" normal=\"#0000FF\"/></skin>");
+  ASSERT_EQ(pool.LoadSkins(second.child("skin")), 1);
+  ISkinObj* mine = pool.GetSkin(L"t", 100);
+  ISkinObj* big = pool.GetSkin(L"t", 200);
+  ASSERT_TRUE(mine && big);
+  EXPECT_NE(big, oldBig);  // a scaled copy of the layout's own skin, not the other file's
+  EXPECT_EQ(big->GetScale(), 200);
+  EXPECT_EQ(big, pool.GetSkin(L"t", 200));
+  oldBig->Release();
+}
+
 // A 6x6 blue image with a red 2x2 top-left corner, as a nine-grid with 2-pixel margins.
 TEST_F(ApplicationTest, FrameSkinsKeepCornersAndScaleThemWithTheSkin) {
   pugi::xml_document doc;

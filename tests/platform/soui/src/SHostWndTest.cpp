@@ -213,6 +213,14 @@ TEST_F(HostTest, TooltipContractWithTheApplicationFactory) {
   SendMessageW(hwnd, WM_MOUSEMOVE, 0, Pt(120, 20));
   SendMessageW(hwnd, WM_MOUSEMOVE, 0, Pt(121, 20));
   EXPECT_EQ(tip->clears, 1);
+  // A message-transparent control (a help icon) takes no input but shows its own tip.
+  Child(L"ghost")->SetToolTipText(L"ghost tip");
+  SendMessageW(hwnd, WM_MOUSEMOVE, 0, Pt(5, 5));
+  ASSERT_EQ(tip->updates.size(), 4u);
+  EXPECT_EQ(tip->updates[3], std::make_pair(Child(L"ghost")->GetSwnd(), SStringW(L"ghost tip")));
+  SendMessageW(hwnd, WM_MOUSEMOVE, 0, Pt(50, 50));
+  ASSERT_EQ(tip->updates.size(), 5u);
+  EXPECT_EQ(tip->updates[4].second, SStringW(L"left tip"));
 
   m_host->DestroyWindow();
   EXPECT_EQ(factory->destroyed, std::vector<IToolTip*>{tip});

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ControlFixture.h"
+#include "soui/SApplication.h"
 
 namespace {
 
@@ -142,6 +145,40 @@ TEST_F(SRichEditTest, ContextMenuEventCanBeCancelled) {
   }, &seen));
   Mouse(e, WM_RBUTTONDOWN, 10, 10);
   EXPECT_EQ(seen, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The pixels of the root as drawn now.
+std::vector<uint32_t> Draw(SOUI::SWindow* root, int width, int height) {
+  SOUI::SAutoRefPtr<SOUI::IRenderTarget> rt;
+  EXPECT_TRUE(SOUI::SApplication::getSingleton().GetRenderFactory()->CreateRenderTarget(&rt, width, height));
+  rt->BeginDraw();
+  root->RedrawRegion(rt, SOUI::CRect(0, 0, width, height));
+  rt->EndDraw();
+  const auto* bits = static_cast<const uint32_t*>(rt->GetBitmap()->GetPixelBits());
+  return std::vector<uint32_t>(bits, bits + width * height);
+}
+
+class SRichEditEllipsisTest : public souitest::ControlFixture {
+ protected:
+  std::vector<uint32_t> Shown(const wchar_t* text, bool dotted) {
+    Build(dotted ? R"(<root><edit name="e" pos="0,0,120,24" readOnly="1" dotted="1"/></root>)"
+                 : R"(<root><edit name="e" pos="0,0,120,24" readOnly="1" dotted="0"/></root>)",
+          120, 24);
+    Find<SOUI::SEdit>(L"e")->SetWindowText(text);
+    return Draw(m_root, 120, 24);
+  }
+};
+
+// A read-only "dotted" line too long for its box ends with an ellipsis (the error list's
+// long paths); a line that fits is drawn as it is.
+TEST_F(SRichEditEllipsisTest, ALongDottedLineEndsWithAnEllipsisAndAShortOneIsUnchanged) {
+  const wchar_t* longPath = L"/home/user/Pictures/2026-12-24 family/videos/IMG_20261224_190412.mov";
+  EXPECT_NE(Shown(longPath, true), Shown(longPath, false));
+  EXPECT_EQ(Shown(L"/a.png", true), Shown(L"/a.png", false));
 }
 
 }  // namespace
