@@ -8,6 +8,7 @@
 #include "win/shell.h"
 #include "win/sync.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -105,7 +106,31 @@ Outcome Run(std::vector<std::string> argv, const std::string& directory) {
   return o;
 }
 
-Outcome Open(const std::string& target) { return Run({"xdg-open", target}, std::string()); }
+// xdg-open without an application for the target fails at once (3: no tool, 4: the action
+// failed); one that found an application ends soon or becomes it. A short wait tells the two
+// apart, so the caller can say that nothing opened; an opener still running after it counts
+// as started and is reaped in the background.
+constexpr int kOpenerVerdictMs = 1000;
+
+Outcome Open(const std::string& target) {
+  Outcome o = Run({"xdg-open", target}, std::string());
+  if (o.code || o.pid <= 0) return o;
+  for (int waited = 0; waited < kOpenerVerdictMs; waited += 20) {
+    int status = 0;
+    const pid_t r = ::waitpid(o.pid, &status, WNOHANG);
+    if (r == o.pid) {
+      o.pid = 0;
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return o;
+      return Fail(SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION);
+    }
+    if (r < 0 && errno != EINTR) {  // reaped elsewhere: its verdict is lost
+      o.pid = 0;
+      return o;
+    }
+    ::usleep(20 * 1000);
+  }
+  return o;
+}
 
 // Asks the desktop's file manager to show the item selected; false when none answers.
 bool ShowItem(const std::string& path) {

@@ -51,9 +51,10 @@ int Transfer(UINT func, const std::wstring& from, const std::wstring& to, FILEOP
 // Puts fake desktop tools first on $PATH for one test; each writes its arguments to a file.
 class FakeDesktop {
  public:
-  explicit FakeDesktop(int dbusExit) {
+  explicit FakeDesktop(int dbusExit, int openExit = 0) {
     saved_ = std::getenv("PATH") ? std::getenv("PATH") : "";
-    Tool("xdg-open", "printf '%s\\n' \"$@\" > " + dir_.File("xdg-open.log") + "\n");
+    Tool("xdg-open", "printf '%s\\n' \"$@\" > " + dir_.File("xdg-open.log") + "\nexit " +
+                         std::to_string(openExit) + "\n");
     Tool("dbus-send", "printf '%s\\n' \"$@\" > " + dir_.File("dbus.log") + "\nexit " +
                           std::to_string(dbusExit) + "\n");
     setenv("PATH", (dir_.Path() + ":" + saved_).c_str(), 1);
@@ -286,6 +287,18 @@ TEST(ShellExecute, OpensAddressesFoldersAndDocumentsThroughTheDesktop) {
   }
   HINSTANCE r = ShellExecuteW(nullptr, nullptr, dir.WFile("missing.txt").c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   EXPECT_EQ(reinterpret_cast<INT_PTR>(r), SE_ERR_FNF);
+}
+
+// An opener that finds no application for the address fails at once: the caller is told,
+// through both calls, instead of a success nobody sees.
+TEST(ShellExecute, AnOpenerWithoutApplicationIsAFailure) {
+  FakeDesktop desktop(1, 3);
+  INT_PTR result = 0;
+  EXPECT_FALSE(Execute(L"open", L"https://example.com/help.html", nullptr, &result));
+  EXPECT_EQ(result, SE_ERR_NOASSOC);
+  EXPECT_EQ(desktop.Log("xdg-open"), "https://example.com/help.html\n");
+  HINSTANCE r = ShellExecuteW(nullptr, L"open", L"https://example.com/", nullptr, nullptr, SW_SHOWNORMAL);
+  EXPECT_EQ(reinterpret_cast<INT_PTR>(r), SE_ERR_NOASSOC);
 }
 
 TEST(ShellExecute, StartsProgramsWithSplitParameters) {
