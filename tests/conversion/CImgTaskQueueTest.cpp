@@ -21,12 +21,17 @@ using qpxtest::TempDir;
 
 namespace {
 
-// Fake engines whose load waits until `release` is set, so tasks stay running meanwhile.
-FakeEngineRegistry::Maker EnginesHeldInLoadUntil(std::atomic<bool>& release) {
-  return [&release] {
+// Fake engines whose load waits until `release` is set, so tasks stay running meanwhile;
+// `held` counts the loads that reached the wait.
+FakeEngineRegistry::Maker EnginesHeldInLoadUntil(std::atomic<bool>& release, std::atomic<int>* held = nullptr) {
+  return [&release, held] {
     auto fake = std::make_unique<FakeImgConvert>();
     fake->Script(FakeImgConvert::kLoad).cancelHere = true;
-    fake->SetCancelPoint([&release] {
+    fake->SetCancelPoint([&release, held, counted = false]() mutable {
+      if (held && !counted) {
+        counted = true;
+        held->fetch_add(1);
+      }
       while (!release.load()) Sleep(1);
     });
     return fake;
@@ -88,7 +93,8 @@ TEST_F(TaskQueue, AnItemIsQueuedOnceAndItsProgressStartsAtZero) {
 
 TEST_F(TaskQueue, StopAllReturnsAtOnceAndTheIdleMessageEndsTheBatch) {
   std::atomic<bool> release { false };
-  FakeEngineScope scope(EnginesHeldInLoadUntil(release));
+  std::atomic<int> held { 0 };
+  FakeEngineScope scope(EnginesHeldInLoadUntil(release, &held));
   queue.SetThreadCount(0);  // gives one worker
   EXPECT_EQ(queue.ConvertPool().Counters().GetMax(), 1);
   std::vector<std::shared_ptr<CIImage>> items;
@@ -96,6 +102,8 @@ TEST_F(TaskQueue, StopAllReturnsAtOnceAndTheIdleMessageEndsTheBatch) {
     items.push_back(Item(dir.Write("p" + std::to_string(i) + ".png", "x")));
     ASSERT_TRUE(queue.AddConvertTask(items.back()));
   }
+  // The stop must meet a task that is running, not one the worker has yet to take.
+  ASSERT_TRUE(PumpUntil([&] { return held.load() > 0; }, std::chrono::seconds(60)));
   EXPECT_TRUE(queue.StopAll());
   EXPECT_TRUE(queue.IsConvertBusy()) << "the running task finishes by itself";
   release.store(true);
