@@ -2,6 +2,7 @@
 
 #include "support/HttpTestServer.h"
 #include "support/TempDir.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +22,7 @@ using qpxtest::ReadFileBytes;
 
 namespace {
 
-template <typename Pred>
-bool WaitFor(Pred pred, int ms = 10000) {
-  for (int waited = 0; waited < ms; waited += 5) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return pred();
-}
+using qpxtest::WaitFor;
 
 // Records what the manager reports; optionally refuses retries from an attempt on.
 class Listener : public CCurlHttpFileMgrInterface2 {

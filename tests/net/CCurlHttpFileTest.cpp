@@ -2,6 +2,7 @@
 
 #include "support/HttpTestServer.h"
 #include "support/TempDir.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -21,21 +22,14 @@ using qpxtest::FileExists;
 
 namespace {
 
+using qpxtest::WaitFor;
+
 std::string ErrText(CCurlHttpBase& r) { return qpxtest::Narrow(r.GetErrText()); }
 
 std::string Pattern(size_t n) {
   std::string s(n, '\0');
   for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + (i * 31 + i / 97) % 26);
   return s;
-}
-
-template <typename Pred>
-bool WaitFor(Pred pred, int ms = 5000) {
-  for (int waited = 0; waited < ms; waited += 5) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return pred();
 }
 
 class CurlHttpFileTest : public ::testing::Test {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "../TestWindow.h"
+#include "support/QtApp.h"
 #include "win/windows.h"
 
 using namespace wintest;
@@ -38,16 +39,7 @@ xcb_connection_t* g_x = nullptr;  // our own connection, to ask the server what 
 constexpr int kWaitMs = 20000;
 
 // Runs Qt's loop until the condition holds or the time is up.
-bool WaitFor(const std::function<bool()>& cond, int ms = kWaitMs) {
-  QElapsedTimer t;
-  t.start();
-  while (!cond()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return true;
-}
+bool WaitFor(const std::function<bool()>& cond, int ms = kWaitMs) { return qpxtest::PumpUntil(cond, ms); }
 
 xcb_atom_t Atom(const char* name) {
   auto* r = xcb_intern_atom_reply(g_x, xcb_intern_atom(g_x, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
