@@ -33,10 +33,33 @@ void CopyRows(const uint8_t* from, int fromStride, uint8_t* to, int toStride, in
   }
 }
 
-bool IsWebpNative(const YCbCrPlanes& p) {
-  return p.cb && p.cr && p.chromaShiftX == 1 && p.chromaShiftY == 1 && !p.fullRange && p.kr == 0.299 &&
-         p.kb == 0.114;
+// WebP codes BT.601 studio-range Y'CbCr 4:2:0: planes with that matrix and layout go in as they
+// are, full-range ones only rescaled (no trip through RGB and back).
+bool IsWebpMatrix(const YCbCrPlanes& p) {
+  return p.cb && p.cr && p.chromaShiftX == 1 && p.chromaShiftY == 1 && p.kr == 0.299 && p.kb == 0.114;
 }
+
+void RescaleRows(const uint8_t* from, int fromStride, uint8_t* to, int toStride, int width, int rows,
+                 const uint8_t (&map)[256]) {
+  for (int r = 0; r < rows; ++r) {
+    const uint8_t* in = from + static_cast<ptrdiff_t>(r) * fromStride;
+    uint8_t* out = to + static_cast<ptrdiff_t>(r) * toStride;
+    for (int x = 0; x < width; ++x) out[x] = map[in[x]];
+  }
+}
+
+// Full range to studio range: luma 0..255 onto 16..235, chroma about 128 onto 16..240.
+struct StudioRange {
+  uint8_t luma[256];
+  uint8_t chroma[256];
+  StudioRange() {
+    for (int v = 0; v < 256; ++v) {
+      luma[v] = static_cast<uint8_t>(16 + (v * 219 + 127) / 255);
+      const int c = (v - 128) * 224;
+      chroma[v] = static_cast<uint8_t>(128 + (c >= 0 ? (c + 127) / 255 : -((-c + 127) / 255)));
+    }
+  }
+};
 
 // The planes as WebP's Y'UV 4:2:0 picture, through RGB unless they already are what it codes.
 bool FillPicture(const YCbCrPlanes& p, WebPPicture& pic, const RowProgressFn& progress, std::string& error) {
@@ -49,10 +72,18 @@ bool FillPicture(const YCbCrPlanes& p, WebPPicture& pic, const RowProgressFn& pr
     return false;
   }
   const int chromaWidth = (p.width + 1) / 2;
-  if (IsWebpNative(p)) {
+  const int chromaHeight = (p.height + 1) / 2;
+  if (IsWebpMatrix(p) && !p.fullRange) {
     CopyRows(p.y, p.yStride, pic.y, pic.y_stride, p.width, p.height);
-    CopyRows(p.cb, p.cStride, pic.u, pic.uv_stride, chromaWidth, (p.height + 1) / 2);
-    CopyRows(p.cr, p.cStride, pic.v, pic.uv_stride, chromaWidth, (p.height + 1) / 2);
+    CopyRows(p.cb, p.cStride, pic.u, pic.uv_stride, chromaWidth, chromaHeight);
+    CopyRows(p.cr, p.cStride, pic.v, pic.uv_stride, chromaWidth, chromaHeight);
+    return true;
+  }
+  if (IsWebpMatrix(p)) {
+    static const StudioRange kStudio;
+    RescaleRows(p.y, p.yStride, pic.y, pic.y_stride, p.width, p.height, kStudio.luma);
+    RescaleRows(p.cb, p.cStride, pic.u, pic.uv_stride, chromaWidth, chromaHeight, kStudio.chroma);
+    RescaleRows(p.cr, p.cStride, pic.v, pic.uv_stride, chromaWidth, chromaHeight, kStudio.chroma);
     return true;
   }
   const Rgb8Rows rows(p, To8Bits::Nearest);

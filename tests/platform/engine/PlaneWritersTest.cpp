@@ -38,6 +38,7 @@ const Layout kLayouts[] = {
     {"Yuv420Bt601FullOddSize", 37, 23, 1, 1, 0.299, 0.114, true, false},
     {"Yuv420Bt601Studio", 34, 20, 1, 1, 0.299, 0.114, false, false},  // what WebP codes
     {"Yuv420Bt601StudioInGamut", 48, 32, 1, 1, 0.299, 0.114, false, true},
+    {"Yuv420Bt601FullInGamut", 46, 30, 1, 1, 0.299, 0.114, true, true},  // phone photos
     {"Yuv422Bt709Studio", 40, 17, 1, 0, 0.2126, 0.0722, false, false},
     {"Yuv444Bt2020Full", 16, 15, 0, 0, 0.2627, 0.0593, true, false},
     {"GrayFull", 31, 9, -1, -1, 0.299, 0.114, true, false},
@@ -82,12 +83,14 @@ OwnedPlanes MakePlanes(const Layout& l) {
     o.cr[i] = static_cast<uint8_t>(i % 7 == 0 ? 255 : i % 7 == 1 ? 0 : next() & 0xFF);
   }
   if (l.fromRgb) {
-    // BT.601 studio-range samples of a smooth RGB picture, chroma averaged over 2 x 2 pixels.
+    // BT.601 samples of a smooth RGB picture, in the layout's range.
+    const double lumaScale = l.fullRange ? 1.0 : 219.0 / 255, lumaOffset = l.fullRange ? 0 : 16;
+    const double chromaScale = l.fullRange ? 1.0 : 224.0 / 255;
     const auto rgb = [&](int x, int yy, int c) { return c == 0 ? x * 255.0 / l.width : c == 1 ? yy * 255.0 / l.height : 128.0; };
     for (int yy = 0; yy < l.height; ++yy) {
       for (int x = 0; x < l.width; ++x) {
         const double luma = 0.299 * rgb(x, yy, 0) + 0.587 * rgb(x, yy, 1) + 0.114 * rgb(x, yy, 2);
-        o.y[static_cast<size_t>(yy) * p.yStride + x] = static_cast<uint8_t>(std::lround(16 + luma * 219 / 255));
+        o.y[static_cast<size_t>(yy) * p.yStride + x] = static_cast<uint8_t>(std::lround(lumaOffset + luma * lumaScale));
       }
     }
     for (int cy = 0; cy < ch; ++cy) {
@@ -95,8 +98,8 @@ OwnedPlanes MakePlanes(const Layout& l) {
         const int x = cx * 2, yy = cy * 2;
         const double r = rgb(x, yy, 0), g = rgb(x, yy, 1), b = rgb(x, yy, 2);
         const double luma = 0.299 * r + 0.587 * g + 0.114 * b;
-        o.cb[static_cast<size_t>(cy) * p.cStride + cx] = static_cast<uint8_t>(std::lround(128 + (b - luma) / 1.772 * 224 / 255));
-        o.cr[static_cast<size_t>(cy) * p.cStride + cx] = static_cast<uint8_t>(std::lround(128 + (r - luma) / 1.402 * 224 / 255));
+        o.cb[static_cast<size_t>(cy) * p.cStride + cx] = static_cast<uint8_t>(std::lround(128 + (b - luma) / 1.772 * chromaScale));
+        o.cr[static_cast<size_t>(cy) * p.cStride + cx] = static_cast<uint8_t>(std::lround(128 + (r - luma) / 1.402 * chromaScale));
       }
     }
   }
@@ -241,15 +244,17 @@ TEST(PlaneWritersTest, EveryLayoutReadsBackAsImageMagicksFile) {
       const Magick::Image theirs = Read(magick);
       ASSERT_EQ(ours.columns(), theirs.columns());
       ASSERT_EQ(ours.rows(), theirs.rows());
+      // Planes in WebP's own matrix go in without the trip through RGB (full range only rescaled).
       const bool nativeWebp = !format.lossless && !gray && layout.shiftX == 1 && layout.shiftY == 1 &&
-                              !layout.fullRange && layout.kr == 0.299;
-      if (nativeWebp && !layout.fromRgb) continue;  // out-of-gamut samples: clipped only through RGB
+                              layout.kr == 0.299;
       if (format.lossless) {
         EXPECT_EQ(Pixels8(ours), Pixels8(theirs));
-      } else {
-        // The same encoder at the same quality; planes WebP codes as they are skip one
-        // conversion through RGB, which moves samples by a little.
-        EXPECT_LT(MeanDifference(Pixels8(ours), Pixels8(theirs)), nativeWebp ? 2.0 : 0.5);
+      } else if (!nativeWebp) {
+        EXPECT_LT(MeanDifference(Pixels8(ours), Pixels8(theirs)), 0.5);  // the same encoder input
+      } else if (layout.fromRgb) {
+        // Out-of-gamut samples are clipped only through RGB, so only in-gamut planes compare;
+        // skipping the conversion moves samples by a little.
+        EXPECT_LT(MeanDifference(Pixels8(ours), Pixels8(theirs)), 2.0);
       }
       EXPECT_EQ(ours.matte(), theirs.matte());
       if (std::strcmp(format.coder, "BMP") != 0) {  // BMP holds the profile only
@@ -445,7 +450,10 @@ TEST(PlaneWritersTest, HeicPhotosConvertAsBeforeWhicheverWriterTakesThem) {
       if (format.lossless) {
         EXPECT_EQ(Pixels8(ours), Pixels8(theirs));
       } else {
-        EXPECT_LT(MeanDifference(Pixels8(ours), Pixels8(theirs)), 0.5);
+        // Lossy: as close to the decoded picture as ImageMagick's file is (photos in WebP's own
+        // matrix skip a trip through RGB, so the two files are not the same).
+        const auto decoded = Pixels8(Read(MagickReference(heic, "PNG", 80, 0)));
+        EXPECT_LT(MeanDifference(Pixels8(ours), decoded), MeanDifference(Pixels8(theirs), decoded) + 0.5);
       }
       EXPECT_EQ(ours.matte(), theirs.matte());
       EXPECT_EQ(Profile(ours, "EXIF"), Profile(theirs, "EXIF"));
