@@ -1,6 +1,7 @@
 #include "HeifDecoder.h"
 
 #include "HeifContainer.h"
+#include "HevcPlaneDecoder.h"
 #include "PixelImport.h"
 #include "YCbCrImport.h"
 
@@ -33,6 +34,9 @@ struct PreparedFile {
   std::string_view bytes;
   heif::PrimaryMetadata meta;
   int chromaFormat { -1 };  // of the coded HEVC picture: 0 gray, 1 4:2:0, 2 4:2:2, 3 4:4:4; -1 unknown
+  // The primary is an HEVC image or a grid of them, none with an nclx box of its own: the plane
+  // decoder converts exactly as libheif would (see HevcPlaneDecoder.h).
+  bool planeDecoderFits { false };
   // Output size a grid or overlay primary declares in its own data; libheif 1.15 allocates
   // the picture by it, whatever the item's ispe says. 0 when the primary is neither.
   uint32_t canvasWidth { 0 };
@@ -116,6 +120,32 @@ int CodedChromaFormat(std::string_view file, const heif::Container& container) {
   return -1;
 }
 
+bool HasNclxBox(std::string_view file, const heif::Container& container, uint32_t item) {
+  for (const heif::BoxSpan& property : container.PropertiesOf(item)) {
+    if (property.type != heif::FourCC("colr")) continue;
+    if (property.size < property.headerSize + 4) return true;  // unreadable: assume the worst
+    if (file.substr(property.PayloadOffset(), 4) == "nclx") return true;
+  }
+  return false;
+}
+
+bool PlaneDecoderFits(std::string_view file, const heif::Container& container) {
+  const heif::Item* primary = container.FindItem(container.primaryId);
+  if (!primary) return false;
+  std::vector<uint32_t> coded {primary->id};
+  if (primary->type == heif::FourCC("grid")) {
+    coded = container.ReferencesFrom(primary->id, heif::FourCC("dimg"));
+  } else if (primary->type != heif::FourCC("hvc1")) {
+    return false;
+  }
+  if (coded.empty()) return false;
+  for (uint32_t id : coded) {
+    const heif::Item* item = container.FindItem(id);
+    if (!item || item->type != heif::FourCC("hvc1") || HasNclxBox(file, container, id)) return false;
+  }
+  return true;
+}
+
 // Coded item types the installed libheif has a decoder for.
 bool LibheifDecodes(uint32_t type) {
   if (type == heif::FourCC("hvc1")) return heif_have_decoder_for_format(heif_compression_HEVC) != 0;
@@ -136,6 +166,7 @@ bool Prepare(const std::string& file, PreparedFile& out, std::string& error) {
   }
   out.meta = heif::ReadPrimaryMetadata(file, container);
   out.chromaFormat = CodedChromaFormat(file, container);
+  out.planeDecoderFits = PlaneDecoderFits(file, container);
   if (!ReadCanvasSize(file, container, out, error)) {
     error = "HEIF: 文件结构无效 (" + error + ")";
     return false;
@@ -266,13 +297,59 @@ bool YCbCrPlanesOf(heif_image* image, heif_image_handle* handle, YCbCrPlanes& pl
   return MatrixFor(static_cast<int>(nclx->matrix_coefficients), planes.kr, planes.kb);
 }
 
+// The matrix the planes are read with: the container's profile, else libheif's default (BT.601,
+// full range). libheif's own second conversion tagged its planes with nothing, so this is what
+// the engine has always read them with.
+bool ContainerMatrix(heif_image_handle* handle, YCbCrPlanes& planes) {
+  heif_color_profile_nclx* raw = nullptr;
+  if (heif_image_handle_get_nclx_color_profile(handle, &raw).code != heif_error_Ok) raw = nullptr;
+  const std::unique_ptr<heif_color_profile_nclx, NclxDeleter> nclx(raw);
+  if (!nclx) return true;
+  planes.fullRange = nclx->full_range_flag != 0;
+  return MatrixFor(static_cast<int>(nclx->matrix_coefficients), planes.kr, planes.kb);
+}
+
+// Colour planes made from libheif's RGB 4:4:4 picture, in the chroma layout the file was coded
+// in. False (and no error) when the picture is not 8-bit RGB 4:4:4 or the matrix is one the
+// engine cannot read.
+bool PlanesFromRgb444(heif_image* image, heif_image_handle* handle, int chromaFormat, OwnedYCbCr& owned,
+                      YCbCrPlanes& planes, std::string& error) {
+  if (heif_image_get_colorspace(image) != heif_colorspace_RGB || heif_image_get_chroma_format(image) != heif_chroma_444)
+    return false;
+  int strides[3] = {0, 0, 0};
+  const uint8_t* rgb[3] = {nullptr, nullptr, nullptr};
+  const heif_channel channels[3] = {heif_channel_R, heif_channel_G, heif_channel_B};
+  for (int c = 0; c < 3; ++c) {
+    if (heif_image_get_bits_per_pixel_range(image, channels[c]) != 8) return false;
+    rgb[c] = heif_image_get_plane_readonly(image, channels[c], &strides[c]);
+    if (!rgb[c]) return false;
+  }
+  YCbCrPlanes made;
+  made.width = heif_image_get_width(image, heif_channel_R);
+  made.height = heif_image_get_height(image, heif_channel_R);
+  made.chromaShiftX = chromaFormat == 3 ? 0 : 1;
+  made.chromaShiftY = chromaFormat == 1 ? 1 : 0;
+  if (!ContainerMatrix(handle, made)) return false;
+  if (!YCbCrFromRgb444(rgb[0], strides[0], rgb[1], strides[1], rgb[2], strides[2], made.width, made.height,
+                       made.chromaShiftX, made.chromaShiftY, owned, error))
+    return false;
+  made.y = owned.y.data();
+  made.cb = owned.cb.data();
+  made.cr = owned.cr.data();
+  made.yStride = owned.yStride;
+  made.cStride = owned.cStride;
+  planes = made;
+  return true;
+}
+
 }  // namespace
 
 struct HeifPicture::Owned {
   ~Owned() {
     if (image) heif_image_release(image);
   }
-  heif_image* image { nullptr };
+  heif_image* image { nullptr };  // gray planes libheif holds
+  OwnedYCbCr planes;              // or colour planes of our own
 };
 
 HeifPicture::HeifPicture() = default;
@@ -309,6 +386,7 @@ bool DecodeHeif(std::string& file, HeifPicture& picture, bool keepPlanes, const 
 
   ImagePtr image;
   YCbCrPlanes planes;
+  OwnedYCbCr owned;
   bool direct = false;
   bool alpha = false;
   bool deep = false;
@@ -341,13 +419,9 @@ bool DecodeHeif(std::string& file, HeifPicture& picture, bool keepPlanes, const 
     }
     heif_image* raw = nullptr;
     heif_error err { heif_error_Ok, heif_suberror_Unspecified, "" };
-    if (!alpha && !deep && prepared.chromaFormat >= 0) {
-      // The decoder's own planes: no RGB copy of the picture, and the colour conversion is
-      // done on the way into the image.
-      static const heif_chroma kChroma[] = {heif_chroma_monochrome, heif_chroma_420, heif_chroma_422, heif_chroma_444};
-      const heif_chroma chroma = kChroma[prepared.chromaFormat];
-      const heif_colorspace space = chroma == heif_chroma_monochrome ? heif_colorspace_monochrome : heif_colorspace_YCbCr;
-      err = heif_decode_image(handle.get(), &raw, space, chroma, options.get());
+    if (!alpha && !deep && prepared.chromaFormat == 0) {
+      // The decoder's own gray plane: no RGB copy of the picture.
+      err = heif_decode_image(handle.get(), &raw, heif_colorspace_monochrome, heif_chroma_monochrome, options.get());
       if (err.code == heif_error_Ok) {
         image.reset(raw);
         direct = YCbCrPlanesOf(image.get(), handle.get(), planes);
@@ -356,8 +430,23 @@ bool DecodeHeif(std::string& file, HeifPicture& picture, bool keepPlanes, const 
         // libheif 1.15 cannot hand a monochrome picture over as coded; RGB it can.
         err = heif_error { heif_error_Ok, heif_suberror_Unspecified, "" };
       }
+    } else if (!alpha && !deep && prepared.chromaFormat > 0) {
+      // Y'CbCr planes in the coded layout: the direct writers take them as they are, and the
+      // colour conversion is done on the way into an image. libheif composes and turns every
+      // picture in RGB 4:4:4 whatever is asked for; the engine makes the planes from there.
+      if (prepared.planeDecoderFits && !RegisterPlaneDecoder(context.get(), error)) return false;
+      err = heif_decode_image(handle.get(), &raw, heif_colorspace_RGB, heif_chroma_444, options.get());
+      if (err.code == heif_error_Ok) {
+        image.reset(raw);
+        error.clear();
+        direct = PlanesFromRgb444(image.get(), handle.get(), prepared.chromaFormat, owned, planes, error);
+        if (!direct && !error.empty()) return false;
+        image.reset();  // the RGB copy: the planes are ours now, or libheif is asked again below
+      } else if (err.code == heif_error_Unsupported_feature) {
+        err = heif_error { heif_error_Ok, heif_suberror_Unspecified, "" };
+      }
     }
-    if (!image && err.code == heif_error_Ok) {
+    if (!direct && !image && err.code == heif_error_Ok) {
       const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
                                       : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
       err = heif_decode_image(handle.get(), &raw, heif_colorspace_RGB, chroma, options.get());
@@ -375,6 +464,7 @@ bool DecodeHeif(std::string& file, HeifPicture& picture, bool keepPlanes, const 
   if (direct && keepPlanes) {
     picture.m_owned = std::make_unique<HeifPicture::Owned>();
     picture.m_owned->image = image.release();
+    picture.m_owned->planes = std::move(owned);  // the buffers move, the plane pointers stay good
     picture.m_planes = planes;
   } else if (direct) {
     if (!ImportYCbCr(planes, picture.m_image, error)) return false;

@@ -111,11 +111,14 @@ std::string EncodeHeic(const Picture& picture) {
 }
 
 EncodedTile EncodeTile(const Picture& picture) {
-  const std::string file = EncodeHeic(picture);
+  return CodedPrimary(EncodeHeic(picture), picture.width, picture.height);
+}
+
+EncodedTile CodedPrimary(const std::string& file, int width, int height) {
   tkm::heif::Container container;
   std::string error;
   if (!tkm::heif::ParseContainer(file, container, error)) throw std::runtime_error(error);
-  EncodedTile tile { {}, {}, picture.width, picture.height };
+  EncodedTile tile { {}, {}, width, height };
   for (const tkm::heif::BoxSpan& property : container.PropertiesOf(container.primaryId)) {
     if (property.type == FourCC("hvcC")) tile.hvcC = file.substr(property.offset, property.size);
   }
@@ -132,6 +135,10 @@ HeifItem TileItem(uint32_t id, const EncodedTile& tile, bool hidden) {
   item.properties = {{tile.hvcC, true}, {IspeBox(tile.width, tile.height), false}};
   item.hidden = hidden;
   return item;
+}
+
+std::string PropertyBox(const char* type, const std::string& payload) {
+  return Box(type, payload);
 }
 
 std::string IspeBox(int width, int height) {

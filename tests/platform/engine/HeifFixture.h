@@ -81,10 +81,13 @@ struct EncodedTile {
   int height { 0 };
 };
 EncodedTile EncodeTile(const Picture& picture);
+// The coded primary image of a single-image HEIC (its hvcC and data, nothing else).
+EncodedTile CodedPrimary(const std::string& file, int width, int height);
 // An hvc1 item holding the tile, with its hvcC and ispe.
 HeifItem TileItem(uint32_t id, const EncodedTile& tile, bool hidden);
 
 std::string IspeBox(int width, int height);
+std::string PropertyBox(const char* type, const std::string& payload);  // a plain box
 // The descriptors of derived images: a grid of rows x columns tiles, and an overlay canvas with
 // one (x, y) offset per referenced image (16-bit fields).
 std::string GridData(int rows, int columns, int width, int height);

@@ -1,0 +1,422 @@
+#include "HevcPlaneDecoder.h"
+
+#include <libde265/de265.h>
+#include <libheif/heif.h>
+#include <libheif/heif_plugin.h>
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+// The float expressions below are libheif 1.15's, term for term: each operation must round as
+// there (no fused multiply-add), or a sample can land on the other side of .5.
+
+namespace tkm {
+namespace {
+
+const char kEmpty[] = "";
+std::atomic<uint64_t> g_conversions {0};
+
+heif_error Ok() { return {heif_error_Ok, heif_suberror_Unspecified, "Success"}; }
+
+struct Decoder {
+  de265_decoder_context* context { nullptr };
+};
+
+// Clamping as libheif rounds to 8 bits: add .5, cut toward zero, clamp.
+inline uint8_t Clip8(float value) {
+  const int v = static_cast<int>(value + 0.5f);
+  return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// Sixteen samples at once, in the same single-precision operations as the scalar code (SSE2 is
+// part of every x86-64): four float vectors rounded as Clip8 rounds (the saturating packs clamp).
+inline __m128i Clip8x16(__m128 a, __m128 b, __m128 c, __m128 d) {
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128i lo = _mm_packs_epi32(_mm_cvttps_epi32(_mm_add_ps(a, half)), _mm_cvttps_epi32(_mm_add_ps(b, half)));
+  const __m128i hi = _mm_packs_epi32(_mm_cvttps_epi32(_mm_add_ps(c, half)), _mm_cvttps_epi32(_mm_add_ps(d, half)));
+  return _mm_packus_epi16(lo, hi);
+}
+
+// Sixteen 8-bit samples as four float vectors.
+inline void Widen16(const uint8_t* from, __m128 (&out)[4]) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  const __m128i lo = _mm_unpacklo_epi8(bytes, zero);
+  const __m128i hi = _mm_unpackhi_epi8(bytes, zero);
+  out[0] = _mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, zero));
+  out[1] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, zero));
+  out[2] = _mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero));
+  out[3] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero));
+}
+
+// libheif's YCbCr -> RGB factors for a matrix_coefficients value, or false where its formula is
+// not this one (identity, YCgCo, matrices derived from the primaries).
+struct ToRgb {
+  float rCr, gCb, gCr, bCb;
+};
+
+bool ToRgbFactors(int matrix, ToRgb& out) {
+  float kr = 0, kb = 0;
+  switch (matrix) {
+    case 0: case 8: case 12: case 13: return false;
+    case 1: kr = 0.2126f; kb = 0.0722f; break;
+    case 4: kr = 0.30f; kb = 0.11f; break;
+    case 5: case 6: kr = 0.299f; kb = 0.114f; break;
+    case 7: kr = 0.212f; kb = 0.087f; break;
+    case 9: case 10: kr = 0.2627f; kb = 0.0593f; break;
+    default: break;  // unspecified and the rest: libheif's defaults
+  }
+  if (kb != 0 || kr != 0) {
+    out.rCr = 2 * (-kr + 1);
+    out.gCb = 2 * kb * (-kb + 1) / (kb + kr - 1);
+    out.gCr = 2 * kr * (-kr + 1) / (kb + kr - 1);
+    out.bCb = 2 * (-kb + 1);
+  } else {
+    out = {1.402f, -0.344136f, -0.714136f, 1.772f};
+  }
+  return true;
+}
+
+// One RGB 4:4:4 picture from the decoded planes, as libheif's YCbCr -> RGB step makes it
+// (chroma of the nearest sample to the upper left, no interpolation).
+heif_error ConvertToRgb(const de265_image* image, const ToRgb& f, bool fullRange, heif_image** out) {
+  const int width = de265_get_image_width(image, 0);
+  const int height = de265_get_image_height(image, 0);
+  const de265_chroma chroma = de265_get_chroma_format(image);
+  const int shiftX = chroma == de265_chroma_444 ? 0 : 1;
+  const int shiftY = chroma == de265_chroma_420 ? 1 : 0;
+  heif_error err = heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_444, out);
+  if (err.code != heif_error_Ok) return err;
+  for (heif_channel channel : {heif_channel_R, heif_channel_G, heif_channel_B}) {
+    err = heif_image_add_plane(*out, channel, width, height, 8);
+    if (err.code != heif_error_Ok) {
+      heif_image_release(*out);
+      *out = nullptr;
+      return err;
+    }
+  }
+  int rStride = 0, gStride = 0, bStride = 0, yStride = 0, cbStride = 0, crStride = 0;
+  uint8_t* r = heif_image_get_plane(*out, heif_channel_R, &rStride);
+  uint8_t* g = heif_image_get_plane(*out, heif_channel_G, &gStride);
+  uint8_t* b = heif_image_get_plane(*out, heif_channel_B, &bStride);
+  const uint8_t* y = de265_get_image_plane(image, 0, &yStride);
+  const uint8_t* cb = de265_get_image_plane(image, 1, &cbStride);
+  const uint8_t* cr = de265_get_image_plane(image, 2, &crStride);
+
+  // The chroma terms of one chroma row, spread over the luma columns they cover.
+  std::vector<float> terms(static_cast<size_t>(width) * 4);
+  float* tR = terms.data();
+  float* tGb = tR + width;
+  float* tGr = tGb + width;
+  float* tB = tGr + width;
+  int termsRow = -1;
+  for (int row = 0; row < height; ++row) {
+    const int chromaRow = row >> shiftY;
+    if (chromaRow != termsRow) {
+      termsRow = chromaRow;
+      const uint8_t* cbRow = cb + static_cast<ptrdiff_t>(chromaRow) * cbStride;
+      const uint8_t* crRow = cr + static_cast<ptrdiff_t>(chromaRow) * crStride;
+      for (int x = 0; x < width; ++x) {
+        float u = static_cast<float>(cbRow[x >> shiftX] - 128);
+        float v = static_cast<float>(crRow[x >> shiftX] - 128);
+        if (!fullRange) {
+          u = u * 1.1429f;
+          v = v * 1.1429f;
+        }
+        tR[x] = f.rCr * v;
+        tGb[x] = f.gCb * u;
+        tGr[x] = f.gCr * v;
+        tB[x] = f.bCb * u;
+      }
+    }
+    const uint8_t* yRow = y + static_cast<ptrdiff_t>(row) * yStride;
+    uint8_t* rRow = r + static_cast<ptrdiff_t>(row) * rStride;
+    uint8_t* gRow = g + static_cast<ptrdiff_t>(row) * gStride;
+    uint8_t* bRow = b + static_cast<ptrdiff_t>(row) * bStride;
+    int x = 0;
+    const __m128 offset = _mm_set1_ps(16.0f);
+    const __m128 scale = _mm_set1_ps(1.1689f);
+    for (; x + 16 <= width; x += 16) {
+      __m128 l[4];
+      Widen16(yRow + x, l);
+      __m128 r4[4], g4[4], b4[4];
+      for (int k = 0; k < 4; ++k) {
+        if (!fullRange) l[k] = _mm_mul_ps(_mm_sub_ps(l[k], offset), scale);
+        const int at = x + 4 * k;
+        r4[k] = _mm_add_ps(l[k], _mm_loadu_ps(tR + at));
+        g4[k] = _mm_add_ps(_mm_add_ps(l[k], _mm_loadu_ps(tGb + at)), _mm_loadu_ps(tGr + at));
+        b4[k] = _mm_add_ps(l[k], _mm_loadu_ps(tB + at));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(rRow + x), Clip8x16(r4[0], r4[1], r4[2], r4[3]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(gRow + x), Clip8x16(g4[0], g4[1], g4[2], g4[3]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(bRow + x), Clip8x16(b4[0], b4[1], b4[2], b4[3]));
+    }
+    for (; x < width; ++x) {
+      float l = static_cast<float>(yRow[x]);
+      if (!fullRange) l = (l - 16.0f) * 1.1689f;
+      rRow[x] = Clip8(l + tR[x]);
+      gRow[x] = Clip8(l + tGb[x] + tGr[x]);
+      bRow[x] = Clip8(l + tB[x]);
+    }
+  }
+  return Ok();
+}
+
+// The decoded planes as they are, as libheif's own libde265 decoder hands them over.
+heif_error CopyAsDecoded(const de265_image* image, heif_image** out) {
+  const bool mono = de265_get_chroma_format(image) == de265_chroma_mono;
+  heif_error err = heif_image_create(de265_get_image_width(image, 0), de265_get_image_height(image, 0),
+                                     mono ? heif_colorspace_monochrome : heif_colorspace_YCbCr,
+                                     static_cast<heif_chroma>(de265_get_chroma_format(image)), out);
+  if (err.code != heif_error_Ok) return err;
+  const heif_channel channels[3] = {heif_channel_Y, heif_channel_Cb, heif_channel_Cr};
+  const int bits = de265_get_bits_per_pixel(image, 0);
+  for (int c = 0; c < (mono ? 1 : 3); ++c) {
+    const int w = de265_get_image_width(image, c);
+    const int h = de265_get_image_height(image, c);
+    if (de265_get_bits_per_pixel(image, c) != bits) {
+      err = {heif_error_Unsupported_feature, heif_suberror_Unsupported_color_conversion,
+             "Channels with different number of bits per pixel are not supported"};
+    } else if (w <= 0 || h <= 0) {
+      err = {heif_error_Decoder_plugin_error, heif_suberror_Invalid_image_size, kEmpty};
+    } else {
+      err = heif_image_add_plane(*out, channels[c], w, h, bits);
+    }
+    if (err.code != heif_error_Ok) {
+      heif_image_release(*out);
+      *out = nullptr;
+      return err;
+    }
+    int fromStride = 0, toStride = 0;
+    const uint8_t* from = de265_get_image_plane(image, c, &fromStride);
+    uint8_t* to = heif_image_get_plane(*out, channels[c], &toStride);
+    const size_t rowBytes = static_cast<size_t>(w) * ((bits + 7) / 8);
+    for (int row = 0; row < h; ++row) {
+      std::memcpy(to + static_cast<ptrdiff_t>(row) * toStride, from + static_cast<ptrdiff_t>(row) * fromStride,
+                  rowBytes);
+    }
+  }
+  return Ok();
+}
+
+bool AllPlanesAre8Bit(const de265_image* image) {
+  for (int c = 0; c < 3; ++c) {
+    if (de265_get_bits_per_pixel(image, c) != 8 || de265_get_image_width(image, c) <= 0 ||
+        de265_get_image_height(image, c) <= 0)
+      return false;
+  }
+  return true;
+}
+
+// The bitstream's colour description, read through libheif's own setters (a value they refuse
+// keeps its default there, and so here).
+heif_color_profile_nclx* BitstreamProfile(const de265_image* image) {
+  heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+  if (!nclx) return nullptr;
+  heif_nclx_color_profile_set_color_primaries(nclx, static_cast<uint16_t>(de265_get_image_colour_primaries(image)));
+  heif_nclx_color_profile_set_transfer_characteristics(
+      nclx, static_cast<uint16_t>(de265_get_image_transfer_characteristics(image)));
+  heif_nclx_color_profile_set_matrix_coefficients(nclx,
+                                                  static_cast<uint16_t>(de265_get_image_matrix_coefficients(image)));
+  nclx->full_range_flag = de265_get_image_full_range_flag(image) != 0;
+  return nclx;
+}
+
+heif_error Picture(const de265_image* image, heif_image** out) {
+  heif_color_profile_nclx* nclx = BitstreamProfile(image);
+  ToRgb factors {};
+  const bool colour = de265_get_chroma_format(image) != de265_chroma_mono;
+  heif_error err;
+  if (nclx && colour && AllPlanesAre8Bit(image) && ToRgbFactors(static_cast<int>(nclx->matrix_coefficients), factors)) {
+    err = ConvertToRgb(image, factors, nclx->full_range_flag != 0, out);
+    if (err.code == heif_error_Ok) g_conversions.fetch_add(1, std::memory_order_relaxed);
+  } else {
+    err = CopyAsDecoded(image, out);
+  }
+  if (err.code == heif_error_Ok && nclx) heif_image_set_nclx_color_profile(*out, nclx);
+  heif_nclx_color_profile_free(nclx);
+  return err;
+}
+
+const char* PluginName() { return "libde265 (8-bit planes as RGB)"; }
+
+void InitPlugin() {}
+
+void DeinitPlugin() {}
+
+int SupportsFormat(heif_compression_format format) {
+  return format == heif_compression_HEVC ? 200 : 0;  // ahead of libheif's own (100)
+}
+
+heif_error NewDecoder(void** out) {
+  auto* decoder = new Decoder;
+  decoder->context = de265_new_decoder();
+  de265_start_worker_threads(decoder->context, 1);
+  *out = decoder;
+  return Ok();
+}
+
+void FreeDecoder(void* raw) {
+  auto* decoder = static_cast<Decoder*>(raw);
+  de265_free_decoder(decoder->context);
+  delete decoder;
+}
+
+void SetStrictDecoding(void*, int) {}
+
+// libheif hands over NAL units, each after a four-byte big-endian length.
+heif_error PushData(void* raw, const void* data, size_t size) {
+  auto* decoder = static_cast<Decoder*>(raw);
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  size_t at = 0;
+  while (at < size) {
+    if (size - at < 4) return {heif_error_Decoder_plugin_error, heif_suberror_End_of_data, kEmpty};
+    const uint32_t length = (static_cast<uint32_t>(bytes[at]) << 24) | (static_cast<uint32_t>(bytes[at + 1]) << 16) |
+                            (static_cast<uint32_t>(bytes[at + 2]) << 8) | bytes[at + 3];
+    at += 4;
+    if (length > size - at) return {heif_error_Decoder_plugin_error, heif_suberror_End_of_data, kEmpty};
+    de265_push_NAL(decoder->context, bytes + at, length, 0, nullptr);
+    at += length;
+  }
+  return Ok();
+}
+
+// The last picture the stream gives (one for a still image), as libheif's decoder does.
+heif_error DecodeImage(void* raw, heif_image** out) {
+  auto* decoder = static_cast<Decoder*>(raw);
+  *out = nullptr;
+  de265_flush_data(decoder->context);
+  int more = 0;
+  do {
+    more = 0;
+    if (de265_decode(decoder->context, &more) != DE265_OK) break;
+    const de265_image* image = de265_get_next_picture(decoder->context);
+    if (!image) continue;
+    if (*out) {
+      heif_image_release(*out);
+      *out = nullptr;
+    }
+    const heif_error err = Picture(image, out);
+    if (err.code != heif_error_Ok) return err;
+    de265_release_next_picture(decoder->context);
+  } while (more);
+  return Ok();
+}
+
+const heif_decoder_plugin kPlugin {
+    3,
+    PluginName,
+    InitPlugin,
+    DeinitPlugin,
+    SupportsFormat,
+    NewDecoder,
+    FreeDecoder,
+    PushData,
+    DecodeImage,
+    SetStrictDecoding,
+    "qpx-libde265-rgb",
+};
+
+}  // namespace
+
+bool RegisterPlaneDecoder(heif_context* context, std::string& error) {
+  // libheif's own decoder initialises libde265 once for the process; so does this one.
+  static std::once_flag once;
+  std::call_once(once, [] { de265_init(); });
+  const heif_error err = heif_register_decoder(context, &kPlugin);
+  if (err.code != heif_error_Ok) {
+    error = std::string("HEIF: ") + (err.message && *err.message ? err.message : "解码器注册失败");
+    return false;
+  }
+  return true;
+}
+
+uint64_t PlaneDecoderConversions() { return g_conversions.load(std::memory_order_relaxed); }
+
+bool YCbCrFromRgb444(const uint8_t* r, int rStride, const uint8_t* g, int gStride, const uint8_t* b, int bStride,
+                     int width, int height, int shiftX, int shiftY, OwnedYCbCr& out, std::string& error) {
+  if (width <= 0 || height <= 0 || shiftX < 0 || shiftX > 1 || shiftY < 0 || shiftY > shiftX) {
+    error = "HEIF: 图像尺寸无效";
+    return false;
+  }
+  const int chromaWidth = (width + shiftX) >> shiftX;
+  const int chromaHeight = (height + shiftY) >> shiftY;
+  try {
+    out.yStride = width;
+    out.cStride = chromaWidth;
+    out.y.resize(static_cast<size_t>(width) * height);
+    out.cb.resize(static_cast<size_t>(chromaWidth) * chromaHeight);
+    out.cr.resize(out.cb.size());
+  } catch (const std::bad_alloc&) {
+    error = "HEIF: 内存不足";
+    return false;
+  }
+  for (int row = 0; row < height; ++row) {
+    const uint8_t* rr = r + static_cast<ptrdiff_t>(row) * rStride;
+    const uint8_t* gr = g + static_cast<ptrdiff_t>(row) * gStride;
+    const uint8_t* br = b + static_cast<ptrdiff_t>(row) * bStride;
+    uint8_t* yr = out.y.data() + static_cast<size_t>(row) * width;
+    int x = 0;
+    const __m128 kr = _mm_set1_ps(0.299f), kg = _mm_set1_ps(0.587f), kb = _mm_set1_ps(0.114f);
+    for (; x + 16 <= width; x += 16) {
+      __m128 rv[4], gv[4], bv[4], l[4];
+      Widen16(rr + x, rv);
+      Widen16(gr + x, gv);
+      Widen16(br + x, bv);
+      for (int k = 0; k < 4; ++k) {
+        l[k] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(rv[k], kr), _mm_mul_ps(gv[k], kg)), _mm_mul_ps(bv[k], kb));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(yr + x), Clip8x16(l[0], l[1], l[2], l[3]));
+    }
+    for (; x < width; ++x) {
+      yr[x] = Clip8(static_cast<float>(rr[x]) * 0.299f + static_cast<float>(gr[x]) * 0.587f +
+                    static_cast<float>(br[x]) * 0.114f);
+    }
+  }
+  // Chroma: 4:2:0 takes the mean of each 2 x 2 block (the last column and row alone where the size
+  // is odd); 4:2:2 takes the left sample of each pair, as libheif does; 4:4:4 every sample.
+  for (int cy = 0; cy < chromaHeight; ++cy) {
+    const int row = cy << shiftY;
+    const int row2 = shiftY && row + 1 < height ? row + 1 : row;
+    const uint8_t* r0 = r + static_cast<ptrdiff_t>(row) * rStride;
+    const uint8_t* g0 = g + static_cast<ptrdiff_t>(row) * gStride;
+    const uint8_t* b0 = b + static_cast<ptrdiff_t>(row) * bStride;
+    const uint8_t* r1 = r + static_cast<ptrdiff_t>(row2) * rStride;
+    const uint8_t* g1 = g + static_cast<ptrdiff_t>(row2) * gStride;
+    const uint8_t* b1 = b + static_cast<ptrdiff_t>(row2) * bStride;
+    uint8_t* cbRow = out.cb.data() + static_cast<size_t>(cy) * chromaWidth;
+    uint8_t* crRow = out.cr.data() + static_cast<size_t>(cy) * chromaWidth;
+    const auto store = [&](int cx, float rs, float gs, float bs) {
+      cbRow[cx] = Clip8(rs * -0.168735f + gs * -0.331264f + bs * 0.5f + 128);
+      crRow[cx] = Clip8(rs * 0.5f + gs * -0.418688f + bs * -0.081312f + 128);
+    };
+    if (shiftY) {
+      // Sums of four 8-bit samples are exact in float, in any order.
+      const int pairs = width / 2;
+      for (int cx = 0; cx < pairs; ++cx) {
+        const int x = 2 * cx;
+        const float rs = static_cast<float>(r0[x] + r0[x + 1] + r1[x] + r1[x + 1]) * 0.25f;
+        const float gs = static_cast<float>(g0[x] + g0[x + 1] + g1[x] + g1[x + 1]) * 0.25f;
+        const float bs = static_cast<float>(b0[x] + b0[x + 1] + b1[x] + b1[x + 1]) * 0.25f;
+        store(cx, rs, gs, bs);
+      }
+      if (width % 2) {
+        const int x = width - 1;
+        store(pairs, static_cast<float>(2 * (r0[x] + r1[x])) * 0.25f, static_cast<float>(2 * (g0[x] + g1[x])) * 0.25f,
+              static_cast<float>(2 * (b0[x] + b1[x])) * 0.25f);
+      }
+    } else {
+      for (int cx = 0; cx < chromaWidth; ++cx) {
+        const int x = cx << shiftX;
+        store(cx, static_cast<float>(r0[x]), static_cast<float>(g0[x]), static_cast<float>(b0[x]));
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace tkm
