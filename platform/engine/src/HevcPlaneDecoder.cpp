@@ -53,6 +53,20 @@ inline void Widen16(const uint8_t* from, __m128 (&out)[4]) {
   out[3] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero));
 }
 
+// The means of eight 2 x 2 blocks (sixteen columns of two rows), as libheif's float sum of the
+// four samples times 0.25 (the sums are exact integers either way).
+inline void BlockMeans8(const uint8_t* top, const uint8_t* bottom, __m128 (&out)[2]) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i ones = _mm_set1_epi16(1);
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom));
+  const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+  const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+  const __m128 quarter = _mm_set1_ps(0.25f);
+  out[0] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_madd_epi16(lo, ones)), quarter);
+  out[1] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_madd_epi16(hi, ones)), quarter);
+}
+
 // libheif's YCbCr -> RGB factors for a matrix_coefficients value, or false where its formula is
 // not this one (identity, YCgCo, matrices derived from the primaries).
 struct ToRgb {
@@ -83,12 +97,12 @@ bool ToRgbFactors(int matrix, ToRgb& out) {
 
 // One RGB 4:4:4 picture from the decoded planes, as libheif's YCbCr -> RGB step makes it
 // (chroma of the nearest sample to the upper left, no interpolation).
-heif_error ConvertToRgb(const de265_image* image, const ToRgb& f, bool fullRange, heif_image** out) {
-  const int width = de265_get_image_width(image, 0);
-  const int height = de265_get_image_height(image, 0);
-  const de265_chroma chroma = de265_get_chroma_format(image);
-  const int shiftX = chroma == de265_chroma_444 ? 0 : 1;
-  const int shiftY = chroma == de265_chroma_420 ? 1 : 0;
+heif_error ConvertToRgb(heif_image* coded, const ToRgb& f, bool fullRange, heif_image** out) {
+  const int width = heif_image_get_width(coded, heif_channel_Y);
+  const int height = heif_image_get_height(coded, heif_channel_Y);
+  const heif_chroma chroma = heif_image_get_chroma_format(coded);
+  const int shiftX = chroma == heif_chroma_444 ? 0 : 1;
+  const int shiftY = chroma == heif_chroma_420 ? 1 : 0;
   heif_error err = heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_444, out);
   if (err.code != heif_error_Ok) return err;
   for (heif_channel channel : {heif_channel_R, heif_channel_G, heif_channel_B}) {
@@ -103,9 +117,9 @@ heif_error ConvertToRgb(const de265_image* image, const ToRgb& f, bool fullRange
   uint8_t* r = heif_image_get_plane(*out, heif_channel_R, &rStride);
   uint8_t* g = heif_image_get_plane(*out, heif_channel_G, &gStride);
   uint8_t* b = heif_image_get_plane(*out, heif_channel_B, &bStride);
-  const uint8_t* y = de265_get_image_plane(image, 0, &yStride);
-  const uint8_t* cb = de265_get_image_plane(image, 1, &cbStride);
-  const uint8_t* cr = de265_get_image_plane(image, 2, &crStride);
+  const uint8_t* y = heif_image_get_plane_readonly(coded, heif_channel_Y, &yStride);
+  const uint8_t* cb = heif_image_get_plane_readonly(coded, heif_channel_Cb, &cbStride);
+  const uint8_t* cr = heif_image_get_plane_readonly(coded, heif_channel_Cr, &crStride);
 
   // The chroma terms of one chroma row, spread over the luma columns they cover.
   std::vector<float> terms(static_cast<size_t>(width) * 4);
@@ -226,19 +240,41 @@ heif_color_profile_nclx* BitstreamProfile(const de265_image* image) {
   return nclx;
 }
 
-heif_error Picture(const de265_image* image, heif_image** out) {
-  heif_color_profile_nclx* nclx = BitstreamProfile(image);
+// A decoded picture, copied out of the decoder as libheif's own decoder copies it; colour ones
+// libheif would convert by a formula repeated here are converted once the decoder is gone (its
+// buffers and the RGB picture are then never held together).
+struct Decoded {
+  heif_image* image { nullptr };
+  heif_color_profile_nclx* nclx { nullptr };
+  bool toRgb { false };
   ToRgb factors {};
+  void Clear() {
+    if (image) heif_image_release(image);
+    heif_nclx_color_profile_free(nclx);
+    *this = Decoded {};
+  }
+};
+
+heif_error TakePicture(const de265_image* image, Decoded& out) {
+  out.Clear();
+  out.nclx = BitstreamProfile(image);
   const bool colour = de265_get_chroma_format(image) != de265_chroma_mono;
-  heif_error err;
-  if (nclx && colour && AllPlanesAre8Bit(image) && ToRgbFactors(static_cast<int>(nclx->matrix_coefficients), factors)) {
-    err = ConvertToRgb(image, factors, nclx->full_range_flag != 0, out);
+  out.toRgb = out.nclx && colour && AllPlanesAre8Bit(image) &&
+              ToRgbFactors(static_cast<int>(out.nclx->matrix_coefficients), out.factors);
+  return CopyAsDecoded(image, &out.image);
+}
+
+heif_error HandOver(Decoded& decoded, heif_image** out) {
+  heif_error err = Ok();
+  if (decoded.toRgb) {
+    err = ConvertToRgb(decoded.image, decoded.factors, decoded.nclx->full_range_flag != 0, out);
     if (err.code == heif_error_Ok) g_conversions.fetch_add(1, std::memory_order_relaxed);
   } else {
-    err = CopyAsDecoded(image, out);
+    *out = decoded.image;
+    decoded.image = nullptr;
   }
-  if (err.code == heif_error_Ok && nclx) heif_image_set_nclx_color_profile(*out, nclx);
-  heif_nclx_color_profile_free(nclx);
+  if (err.code == heif_error_Ok && decoded.nclx) heif_image_set_nclx_color_profile(*out, decoded.nclx);
+  decoded.Clear();
   return err;
 }
 
@@ -262,7 +298,7 @@ heif_error NewDecoder(void** out) {
 
 void FreeDecoder(void* raw) {
   auto* decoder = static_cast<Decoder*>(raw);
-  de265_free_decoder(decoder->context);
+  if (decoder->context) de265_free_decoder(decoder->context);
   delete decoder;
 }
 
@@ -290,21 +326,25 @@ heif_error DecodeImage(void* raw, heif_image** out) {
   auto* decoder = static_cast<Decoder*>(raw);
   *out = nullptr;
   de265_flush_data(decoder->context);
+  Decoded decoded;
   int more = 0;
   do {
     more = 0;
     if (de265_decode(decoder->context, &more) != DE265_OK) break;
     const de265_image* image = de265_get_next_picture(decoder->context);
     if (!image) continue;
-    if (*out) {
-      heif_image_release(*out);
-      *out = nullptr;
+    const heif_error err = TakePicture(image, decoded);
+    if (err.code != heif_error_Ok) {
+      decoded.Clear();
+      return err;
     }
-    const heif_error err = Picture(image, out);
-    if (err.code != heif_error_Ok) return err;
     de265_release_next_picture(decoder->context);
   } while (more);
-  return Ok();
+  if (!decoded.image) return Ok();
+  // Nothing more is decoded: the decoder's own buffers can go before the RGB picture is made.
+  de265_free_decoder(decoder->context);
+  decoder->context = nullptr;
+  return HandOver(decoded, out);
 }
 
 const heif_decoder_plugin kPlugin {
@@ -397,7 +437,30 @@ bool YCbCrFromRgb444(const uint8_t* r, int rStride, const uint8_t* g, int gStrid
     if (shiftY) {
       // Sums of four 8-bit samples are exact in float, in any order.
       const int pairs = width / 2;
-      for (int cx = 0; cx < pairs; ++cx) {
+      int cx = 0;
+      for (; 2 * cx + 16 <= width; cx += 8) {
+        const int x = 2 * cx;
+        __m128 rs[2], gs[2], bs[2];
+        BlockMeans8(r0 + x, r1 + x, rs);
+        BlockMeans8(g0 + x, g1 + x, gs);
+        BlockMeans8(b0 + x, b1 + x, bs);
+        __m128 u[2], v[2];
+        for (int k = 0; k < 2; ++k) {
+          u[k] = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(rs[k], _mm_set1_ps(-0.168735f)),
+                                                  _mm_mul_ps(gs[k], _mm_set1_ps(-0.331264f))),
+                                       _mm_mul_ps(bs[k], _mm_set1_ps(0.5f))),
+                            _mm_set1_ps(128.0f));
+          v[k] = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(rs[k], _mm_set1_ps(0.5f)),
+                                                  _mm_mul_ps(gs[k], _mm_set1_ps(-0.418688f))),
+                                       _mm_mul_ps(bs[k], _mm_set1_ps(-0.081312f))),
+                            _mm_set1_ps(128.0f));
+        }
+        // Both halves of a 16-byte pack: Cb in the low eight bytes, Cr in the high.
+        const __m128i packed = Clip8x16(u[0], u[1], v[0], v[1]);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(cbRow + cx), packed);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(crRow + cx), _mm_srli_si128(packed, 8));
+      }
+      for (; cx < pairs; ++cx) {
         const int x = 2 * cx;
         const float rs = static_cast<float>(r0[x] + r0[x + 1] + r1[x] + r1[x + 1]) * 0.25f;
         const float gs = static_cast<float>(g0[x] + g0[x + 1] + g1[x] + g1[x + 1]) * 0.25f;

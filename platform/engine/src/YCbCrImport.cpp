@@ -84,9 +84,27 @@ bool ImportYCbCr(const YCbCrPlanes& p, Magick::Image& out, std::string& error) {
 Rgb8Rows::Rgb8Rows(const YCbCrPlanes& planes, To8Bits to8)
     : m_planes(planes), m_gray(planes.cb == nullptr || planes.cr == nullptr) {
   BuildTables(planes, m_tables);
+  const YCbCrTables& t = m_tables;
+  const auto [lumaLeast, lumaMost] = std::minmax_element(std::begin(t.y), std::end(t.y));
+  int32_t least = *lumaLeast, most = *lumaMost;
+  if (!m_gray) {
+    int32_t termLeast = 0, termMost = 0;
+    for (int cb = 0; cb < 256; ++cb) {
+      termLeast = std::min({termLeast, t.rCr[cb], t.bCb[cb]});
+      termMost = std::max({termMost, t.rCr[cb], t.bCb[cb]});
+    }
+    const auto [gCbLeast, gCbMost] = std::minmax_element(std::begin(t.gCb), std::end(t.gCb));
+    const auto [gCrLeast, gCrMost] = std::minmax_element(std::begin(t.gCr), std::end(t.gCr));
+    termLeast = std::min(termLeast, *gCbLeast + *gCrLeast);
+    termMost = std::max(termMost, *gCbMost + *gCrMost);
+    least += termLeast;
+    most += termMost;
+  }
   // ImageMagick's Quantum (Q16, no HDRI) to 8 bits, as the writer in question does it.
   const uint32_t bias = to8 == To8Bits::Nearest ? 128 : 0;
-  for (uint32_t q = 0; q < 65536; ++q) m_to8[q] = static_cast<uint8_t>((q + bias) / 257);
+  m_least = least;
+  m_to8.resize(static_cast<size_t>(most - least) + 1);
+  for (int32_t v = least; v <= most; ++v) m_to8[static_cast<size_t>(v - least)] = static_cast<uint8_t>((Clamp(v) + bias) / 257);
 }
 
 void Rgb8Rows::Row(int y, uint8_t* out) const {
@@ -94,18 +112,38 @@ void Rgb8Rows::Row(int y, uint8_t* out) const {
   const YCbCrTables& t = m_tables;
   const uint8_t* luma = p.y + static_cast<ptrdiff_t>(y) * p.yStride;
   if (m_gray) {
-    for (int x = 0; x < p.width; ++x) out[x] = m_to8[Clamp(t.y[luma[x]])];
+    const uint8_t* to8 = m_to8.data();
+    const int32_t least = m_least;
+    for (int x = 0; x < p.width; ++x) out[x] = to8[t.y[luma[x]] - least];
     return;
   }
   const ptrdiff_t row = static_cast<ptrdiff_t>(y >> p.chromaShiftY) * p.cStride;
   const uint8_t* cb = p.cb + row;
   const uint8_t* cr = p.cr + row;
-  for (int x = 0; x < p.width; ++x, out += 3) {
-    const int cx = x >> p.chromaShiftX;
-    const int32_t l = t.y[luma[x]];
-    out[0] = m_to8[Clamp(l + t.rCr[cr[cx]])];
-    out[1] = m_to8[Clamp(l + t.gCb[cb[cx]] + t.gCr[cr[cx]])];
-    out[2] = m_to8[Clamp(l + t.bCb[cb[cx]])];
+  const uint8_t* to8 = m_to8.data();
+  const int32_t least = m_least;
+  const auto put = [to8, least](uint8_t* to, int32_t l, int32_t r, int32_t g, int32_t b) {
+    l -= least;
+    to[0] = to8[l + r];
+    to[1] = to8[l + g];
+    to[2] = to8[l + b];
+  };
+  if (p.chromaShiftX == 0) {
+    for (int x = 0; x < p.width; ++x, out += 3) {
+      put(out, t.y[luma[x]], t.rCr[cr[x]], t.gCb[cb[x]] + t.gCr[cr[x]], t.bCb[cb[x]]);
+    }
+    return;
+  }
+  // Halved chroma: each chroma sample's terms once for its two pixels (integer sums, so the
+  // same values in any order).
+  const int pairs = p.width / 2;
+  for (int cx = 0; cx < pairs; ++cx, out += 6) {
+    const int32_t r = t.rCr[cr[cx]], g = t.gCb[cb[cx]] + t.gCr[cr[cx]], b = t.bCb[cb[cx]];
+    put(out, t.y[luma[2 * cx]], r, g, b);
+    put(out + 3, t.y[luma[2 * cx + 1]], r, g, b);
+  }
+  if (p.width % 2) {
+    put(out, t.y[luma[2 * pairs]], t.rCr[cr[pairs]], t.gCb[cb[pairs]] + t.gCr[cr[pairs]], t.bCb[cb[pairs]]);
   }
 }
 

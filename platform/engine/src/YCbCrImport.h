@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tkm {
 
@@ -54,7 +55,10 @@ class Rgb8Rows {
  private:
   const YCbCrPlanes& m_planes;
   YCbCrTables m_tables;
-  uint8_t m_to8[65536];
+  // Any sum of a luma and a chroma term, clamped to a Quantum and brought to 8 bits, indexed
+  // from the least sum the tables can give.
+  std::vector<uint8_t> m_to8;
+  int32_t m_least { 0 };
   bool m_gray;
 };
 
