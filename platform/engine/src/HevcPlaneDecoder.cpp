@@ -134,7 +134,42 @@ heif_error ConvertToRgb(heif_image* coded, const ToRgb& f, bool fullRange, heif_
       termsRow = chromaRow;
       const uint8_t* cbRow = cb + static_cast<ptrdiff_t>(chromaRow) * cbStride;
       const uint8_t* crRow = cr + static_cast<ptrdiff_t>(chromaRow) * crStride;
-      for (int x = 0; x < width; ++x) {
+      int x = 0;
+      if (shiftX) {
+        // Eight chroma samples at a time, each term stored twice (one per luma column).
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i mid = _mm_set1_epi16(128);
+        const __m128 studio = _mm_set1_ps(1.1429f);
+        const auto spread = [](float* to, __m128 a, __m128 b) {
+          _mm_storeu_ps(to, _mm_unpacklo_ps(a, a));
+          _mm_storeu_ps(to + 4, _mm_unpackhi_ps(a, a));
+          _mm_storeu_ps(to + 8, _mm_unpacklo_ps(b, b));
+          _mm_storeu_ps(to + 12, _mm_unpackhi_ps(b, b));
+        };
+        for (; x + 16 <= width; x += 16) {
+          const int cx = x >> 1;
+          const __m128i u16 = _mm_sub_epi16(
+              _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cbRow + cx)), zero), mid);
+          const __m128i v16 = _mm_sub_epi16(
+              _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(crRow + cx)), zero), mid);
+          // Sign-extend the 16-bit differences to 32 bits before converting.
+          __m128 u[2] = {_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(u16, u16), 16)),
+                         _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(u16, u16), 16))};
+          __m128 v[2] = {_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v16, v16), 16)),
+                         _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(v16, v16), 16))};
+          if (!fullRange) {
+            for (int k = 0; k < 2; ++k) {
+              u[k] = _mm_mul_ps(u[k], studio);
+              v[k] = _mm_mul_ps(v[k], studio);
+            }
+          }
+          spread(tR + x, _mm_mul_ps(_mm_set1_ps(f.rCr), v[0]), _mm_mul_ps(_mm_set1_ps(f.rCr), v[1]));
+          spread(tGb + x, _mm_mul_ps(_mm_set1_ps(f.gCb), u[0]), _mm_mul_ps(_mm_set1_ps(f.gCb), u[1]));
+          spread(tGr + x, _mm_mul_ps(_mm_set1_ps(f.gCr), v[0]), _mm_mul_ps(_mm_set1_ps(f.gCr), v[1]));
+          spread(tB + x, _mm_mul_ps(_mm_set1_ps(f.bCb), u[0]), _mm_mul_ps(_mm_set1_ps(f.bCb), u[1]));
+        }
+      }
+      for (; x < width; ++x) {
         float u = static_cast<float>(cbRow[x >> shiftX] - 128);
         float v = static_cast<float>(crRow[x >> shiftX] - 128);
         if (!fullRange) {
