@@ -163,6 +163,9 @@ bool WriteWebpFromPlanes(const YCbCrPlanes& planes, int quality, const PlaneMeta
     return false;
   }
   config.quality = static_cast<float>(std::clamp(quality, 1, 100));
+  // The analysis pass runs in two halves at once; libwebp reports progress only from the half on
+  // this thread, and the file is the same.
+  config.thread_level = 1;
   if (!WebPValidateConfig(&config)) {
     error = "WebP: 编码设置无效";
     return false;

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -490,6 +491,39 @@ TEST(PlaneWritersTest, CancelStopsEveryDirectWriter) {
     EXPECT_STREQ(engine->GetLastErrorText(), "Err:操作已取消");
     EXPECT_GT(save.reports.load(), 0);
     EXPECT_EQ(qpxtest::ReadFileBytes(out).size(), 0u);
+  }
+}
+
+// Every report reaches the monitor on the thread that saves (WebP's analysis runs in two halves
+// at once; only the saving thread's half reports).
+TEST(PlaneWritersTest, ProgressStaysOnTheSavingThread) {
+  struct Recorder : IMonitorProgress {
+    bool OnProgress(const char*, int32_t, int32_t) override { return Note(); }
+    bool IsCancelled() override { return !Note(); }
+    bool Note() {
+      ++reports;
+      if (std::this_thread::get_id() != owner) ++elsewhere;
+      return true;
+    }
+    std::thread::id owner { std::this_thread::get_id() };
+    std::atomic<int> reports { 0 };
+    std::atomic<int> elsewhere { 0 };
+  };
+  enginetest::InitEngineOnce();
+  qpxtest::TempDir dir;
+  const std::string heic = dir.Write("photo.heic", EncodePicture(Kind::Colour, 320, 240));
+  for (const char* format : {"PNG", "WEBP", "TIF", "BMP"}) {
+    SCOPED_TRACE(format);
+    const std::string out = dir.File(std::string("reported.") + format);
+    enginetest::Reserve(out);
+    Recorder recorder;
+    auto engine = NewEngine();
+    ASSERT_TRUE(engine->LoadImage(heic.c_str()));
+    engine->SetProgressMonitor(1, &recorder);
+    ASSERT_TRUE(engine->SetOutputFormat(format));
+    ASSERT_TRUE(engine->SaveImage(out.c_str())) << engine->GetLastErrorText();
+    EXPECT_GT(recorder.reports.load(), 0);
+    EXPECT_EQ(recorder.elsewhere.load(), 0);
   }
 }
 
