@@ -319,14 +319,16 @@ bool PlanesFromRgb444(heif_image* image, heif_image_handle* handle, int chromaFo
   int strides[3] = {0, 0, 0};
   const uint8_t* rgb[3] = {nullptr, nullptr, nullptr};
   const heif_channel channels[3] = {heif_channel_R, heif_channel_G, heif_channel_B};
-  for (int c = 0; c < 3; ++c) {
-    if (heif_image_get_bits_per_pixel_range(image, channels[c]) != 8) return false;
-    rgb[c] = heif_image_get_plane_readonly(image, channels[c], &strides[c]);
-    if (!rgb[c]) return false;
-  }
   YCbCrPlanes made;
   made.width = heif_image_get_width(image, heif_channel_R);
   made.height = heif_image_get_height(image, heif_channel_R);
+  for (int c = 0; c < 3; ++c) {
+    if (heif_image_get_bits_per_pixel_range(image, channels[c]) != 8 ||
+        heif_image_get_width(image, channels[c]) != made.width || heif_image_get_height(image, channels[c]) != made.height)
+      return false;
+    rgb[c] = heif_image_get_plane_readonly(image, channels[c], &strides[c]);
+    if (!rgb[c]) return false;
+  }
   made.chromaShiftX = chromaFormat == 3 ? 0 : 1;
   made.chromaShiftY = chromaFormat == 1 ? 1 : 0;
   if (!ContainerMatrix(handle, made)) return false;

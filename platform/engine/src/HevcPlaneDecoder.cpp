@@ -252,10 +252,22 @@ heif_error CopyAsDecoded(const de265_image* image, heif_image** out) {
   return Ok();
 }
 
-bool AllPlanesAre8Bit(const de265_image* image) {
+// Three 8-bit planes, the chroma ones covering every luma sample (the conversion reads chroma
+// at half the luma position, rounded down).
+bool ConvertiblePlanes(const de265_image* image) {
+  const de265_chroma chroma = de265_get_chroma_format(image);
+  if (chroma != de265_chroma_420 && chroma != de265_chroma_422 && chroma != de265_chroma_444) return false;
+  const int shiftX = chroma == de265_chroma_444 ? 0 : 1;
+  const int shiftY = chroma == de265_chroma_420 ? 1 : 0;
+  const int width = de265_get_image_width(image, 0);
+  const int height = de265_get_image_height(image, 0);
+  if (width <= 0 || height <= 0) return false;
   for (int c = 0; c < 3; ++c) {
-    if (de265_get_bits_per_pixel(image, c) != 8 || de265_get_image_width(image, c) <= 0 ||
-        de265_get_image_height(image, c) <= 0)
+    if (de265_get_bits_per_pixel(image, c) != 8) return false;
+  }
+  for (int c = 1; c < 3; ++c) {
+    if (de265_get_image_width(image, c) < ((width + shiftX) >> shiftX) ||
+        de265_get_image_height(image, c) < ((height + shiftY) >> shiftY))
       return false;
   }
   return true;
@@ -293,8 +305,7 @@ struct Decoded {
 heif_error TakePicture(const de265_image* image, Decoded& out) {
   out.Clear();
   out.nclx = BitstreamProfile(image);
-  const bool colour = de265_get_chroma_format(image) != de265_chroma_mono;
-  out.toRgb = out.nclx && colour && AllPlanesAre8Bit(image) &&
+  out.toRgb = out.nclx && ConvertiblePlanes(image) &&
               ToRgbFactors(static_cast<int>(out.nclx->matrix_coefficients), out.factors);
   return CopyAsDecoded(image, &out.image);
 }

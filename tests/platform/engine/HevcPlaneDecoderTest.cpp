@@ -47,7 +47,8 @@ const Coding kCodings[] = {
 // A picture with gradients, edges, saturated colours and noise, coded as asked; the profile goes
 // into the bitstream, and into an nclx box when asked. A size the coder cannot code exactly
 // becomes a one-tile grid that cuts it.
-std::string EncodeNoisy(int width, int height, const Coding& coding, unsigned seed, bool nclxBox = false) {
+std::string EncodeNoisy(int width, int height, const Coding& coding, unsigned seed, bool nclxBox = false,
+                        bool codedAsIs = false) {
   heif_context* context = heif_context_alloc();
   heif_image* image = nullptr;
   heif_encoder* encoder = nullptr;
@@ -73,6 +74,7 @@ std::string EncodeNoisy(int width, int height, const Coding& coding, unsigned se
     nclx->full_range_flag = coding.fullRange ? 1 : 0;
     options->output_nclx_profile = nclx;
     options->macOS_compatibility_workaround_no_nclx_profile = nclxBox ? 0 : 1;
+    options->macOS_compatibility_workaround = codedAsIs ? 0 : 1;
     Check(heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder));
     Check(heif_encoder_set_lossy_quality(encoder, 60));
     Check(heif_encoder_set_parameter(encoder, "chroma", coding.chroma));
@@ -179,6 +181,7 @@ std::string WithProperty(enginetest::HeifFile file, const char* type, char value
 std::vector<std::pair<std::string, std::string>> Layouts(const Coding& coding) {
   std::vector<std::pair<std::string, std::string>> out;
   out.emplace_back("OddSizeInOneTileGrid", EncodeNoisy(75, 53, coding, 1));
+  out.emplace_back("OddSizeCodedAsIs", EncodeNoisy(75, 53, coding, 1, false, true));
   const enginetest::EncodedTile tile = enginetest::CodedPrimary(EncodeNoisy(80, 64, coding, 2), 80, 64);
   enginetest::HeifFile plain;
   plain.items.push_back(enginetest::TileItem(1, tile, false));
