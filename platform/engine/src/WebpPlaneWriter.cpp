@@ -1,5 +1,6 @@
 #include "WebpPlaneWriter.h"
 
+#include <emmintrin.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
 
@@ -39,27 +40,36 @@ bool IsWebpMatrix(const YCbCrPlanes& p) {
   return p.cb && p.cr && p.chromaShiftX == 1 && p.chromaShiftY == 1 && p.kr == 0.299 && p.kb == 0.114;
 }
 
-void RescaleRows(const uint8_t* from, int fromStride, uint8_t* to, int toStride, int width, int rows,
-                 const uint8_t (&map)[256]) {
-  for (int r = 0; r < rows; ++r) {
-    const uint8_t* in = from + static_cast<ptrdiff_t>(r) * fromStride;
-    uint8_t* out = to + static_cast<ptrdiff_t>(r) * toStride;
-    for (int x = 0; x < width; ++x) out[x] = map[in[x]];
-  }
+// Full range to studio range, sixteen samples at a time by exact integer steps: x / 255 is
+// (x * 0x8081) >> 23 for every 16-bit x, so these give the table's values.
+__m128i StudioLuma16(__m128i v8) {
+  const __m128i zero = _mm_setzero_si128();
+  const auto half = [](__m128i v) {
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(v, _mm_set1_epi16(219)), _mm_set1_epi16(127));
+    return _mm_add_epi16(_mm_srli_epi16(_mm_mulhi_epu16(t, _mm_set1_epi16(static_cast<short>(0x8081))), 7),
+                         _mm_set1_epi16(16));
+  };
+  return _mm_packus_epi16(half(_mm_unpacklo_epi8(v8, zero)), half(_mm_unpackhi_epi8(v8, zero)));
 }
 
-// Full range to studio range: luma 0..255 onto 16..235, chroma about 128 onto 16..240.
-struct StudioRange {
-  uint8_t luma[256];
-  uint8_t chroma[256];
-  StudioRange() {
-    for (int v = 0; v < 256; ++v) {
-      luma[v] = static_cast<uint8_t>(16 + (v * 219 + 127) / 255);
-      const int c = (v - 128) * 224;
-      chroma[v] = static_cast<uint8_t>(128 + (c >= 0 ? (c + 127) / 255 : -((-c + 127) / 255)));
-    }
+__m128i StudioChroma16(__m128i v8) {
+  const __m128i zero = _mm_setzero_si128();
+  const auto half = [](__m128i v) {
+    const __m128i c = _mm_mullo_epi16(_mm_sub_epi16(v, _mm_set1_epi16(128)), _mm_set1_epi16(224));
+    const __m128i magnitude = _mm_add_epi16(_mm_max_epi16(c, _mm_sub_epi16(_mm_setzero_si128(), c)), _mm_set1_epi16(127));
+    const __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(magnitude, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
+    const __m128i negative = _mm_cmplt_epi16(c, _mm_setzero_si128());
+    return _mm_add_epi16(_mm_sub_epi16(_mm_xor_si128(q, negative), negative), _mm_set1_epi16(128));
+  };
+  return _mm_packus_epi16(half(_mm_unpacklo_epi8(v8, zero)), half(_mm_unpackhi_epi8(v8, zero)));
+}
+
+void RescaleRows(const uint8_t* from, int fromStride, uint8_t* to, int toStride, int width, int rows, bool chroma) {
+  for (int r = 0; r < rows; ++r) {
+    StudioRangeRow(from + static_cast<ptrdiff_t>(r) * fromStride, to + static_cast<ptrdiff_t>(r) * toStride, width,
+                   chroma);
   }
-};
+}
 
 // The planes as WebP's Y'UV 4:2:0 picture, through RGB unless they already are what it codes.
 bool FillPicture(const YCbCrPlanes& p, WebPPicture& pic, const RowProgressFn& progress, std::string& error) {
@@ -80,10 +90,9 @@ bool FillPicture(const YCbCrPlanes& p, WebPPicture& pic, const RowProgressFn& pr
     return true;
   }
   if (IsWebpMatrix(p)) {
-    static const StudioRange kStudio;
-    RescaleRows(p.y, p.yStride, pic.y, pic.y_stride, p.width, p.height, kStudio.luma);
-    RescaleRows(p.cb, p.cStride, pic.u, pic.uv_stride, chromaWidth, chromaHeight, kStudio.chroma);
-    RescaleRows(p.cr, p.cStride, pic.v, pic.uv_stride, chromaWidth, chromaHeight, kStudio.chroma);
+    RescaleRows(p.y, p.yStride, pic.y, pic.y_stride, p.width, p.height, false);
+    RescaleRows(p.cb, p.cStride, pic.u, pic.uv_stride, chromaWidth, chromaHeight, true);
+    RescaleRows(p.cr, p.cStride, pic.v, pic.uv_stride, chromaWidth, chromaHeight, true);
     return true;
   }
   const Rgb8Rows rows(p, To8Bits::Nearest);
@@ -142,6 +151,22 @@ bool AddChunk(WebPMux* mux, const char* fourcc, const std::string& bytes) {
 }
 
 }  // namespace
+
+void StudioRangeRow(const uint8_t* in, uint8_t* out, int count, bool chroma) {
+  int x = 0;
+  for (; x + 16 <= count; x += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), chroma ? StudioChroma16(v) : StudioLuma16(v));
+  }
+  for (; x < count; ++x) {
+    if (chroma) {
+      const int c = (in[x] - 128) * 224;
+      out[x] = static_cast<uint8_t>(128 + (c >= 0 ? (c + 127) / 255 : -((-c + 127) / 255)));
+    } else {
+      out[x] = static_cast<uint8_t>(16 + (in[x] * 219 + 127) / 255);
+    }
+  }
+}
 
 bool WebpTakes(const YCbCrPlanes& planes, int quality, std::string& why) {
   if (quality >= 100) {

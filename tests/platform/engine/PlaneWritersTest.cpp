@@ -7,6 +7,7 @@
 #include "HeifFixture.h"
 #include "ImageDecoder.h"
 #include "PlaneWriters.h"
+#include "WebpPlaneWriter.h"
 
 #include "support/TempDir.h"
 
@@ -491,6 +492,23 @@ TEST(PlaneWritersTest, CancelStopsEveryDirectWriter) {
     EXPECT_STREQ(engine->GetLastErrorText(), "Err:操作已取消");
     EXPECT_GT(save.reports.load(), 0);
     EXPECT_EQ(qpxtest::ReadFileBytes(out).size(), 0u);
+  }
+}
+
+// Phone photos reach WebP rescaled from full to studio range: every value, in the vector part of
+// a row and in its tail, lands on the nearest studio value.
+TEST(PlaneWritersTest, FullRangeSamplesLandOnTheNearestStudioValue) {
+  std::vector<uint8_t> in(256 + 7);
+  for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i < 256 ? i : 255 - 40 * (i - 256));
+  for (const bool chroma : {false, true}) {
+    SCOPED_TRACE(chroma ? "chroma" : "luma");
+    std::vector<uint8_t> out(in.size());
+    tkm::StudioRangeRow(in.data(), out.data(), static_cast<int>(in.size()), chroma);
+    for (size_t i = 0; i < in.size(); ++i) {
+      const int v = in[i];
+      const long expected = chroma ? 128 + std::lround((v - 128) * 224 / 255.0) : 16 + std::lround(v * 219 / 255.0);
+      ASSERT_EQ(out[i], expected) << "value " << v << " at " << i;
+    }
   }
 }
 
