@@ -465,32 +465,59 @@ TEST(PlaneWritersTest, HeicPhotosConvertAsBeforeWhicheverWriterTakesThem) {
   }
 }
 
+// A monitor that counts the calls it gets (and those from another thread than its maker's) and,
+// when asked, cancels once the first progress report has come.
+struct Watch : IMonitorProgress {
+  explicit Watch(bool cancelAfterFirstReport) : cancel(cancelAfterFirstReport) {}
+  bool OnProgress(const char*, int32_t, int32_t) override {
+    Note();
+    ++progress;
+    return true;
+  }
+  bool IsCancelled() override {
+    Note();
+    return cancel && progress > 0;
+  }
+  void Note() {
+    ++reports;
+    if (std::this_thread::get_id() != owner) ++elsewhere;
+  }
+  const bool cancel;
+  std::atomic<int> progress { 0 };
+  const std::thread::id owner { std::this_thread::get_id() };
+  std::atomic<int> reports { 0 };
+  std::atomic<int> elsewhere { 0 };
+};
+
+// Loads the HEIC and saves it in the format under the watch; the engine's error text on failure.
+bool SaveWatched(const std::string& heic, const char* format, const std::string& out, Watch& watch,
+                 std::string& error) {
+  enginetest::Reserve(out);
+  auto engine = NewEngine();
+  if (!engine->LoadImage(heic.c_str()) || !engine->SetOutputFormat(format)) {
+    error = engine->GetLastErrorText();
+    return false;
+  }
+  engine->SetProgressMonitor(1, &watch);
+  const bool saved = engine->SaveImage(out.c_str());
+  error = saved ? "" : engine->GetLastErrorText();
+  return saved;
+}
+
 // Cancelling a direct write stops it with the engine's cancel text and leaves the reserved
 // output empty, as a cancelled ImageMagick write does.
 TEST(PlaneWritersTest, CancelStopsEveryDirectWriter) {
-  struct CancelOnSave : IMonitorProgress {
-    bool OnProgress(const char*, int32_t, int32_t) override {
-      ++reports;
-      return true;
-    }
-    bool IsCancelled() override { return reports > 0; }
-    std::atomic<int> reports { 0 };
-  };
   enginetest::InitEngineOnce();
   qpxtest::TempDir dir;
   const std::string heic = dir.Write("photo.heic", EncodePicture(Kind::Colour, 96, 80));
   for (const char* format : {"PNG", "WEBP", "TIF", "BMP"}) {
     SCOPED_TRACE(format);
     const std::string out = dir.File(std::string("cancelled.") + format);
-    enginetest::Reserve(out);
-    CancelOnSave save;
-    auto engine = NewEngine();
-    ASSERT_TRUE(engine->LoadImage(heic.c_str()));
-    engine->SetProgressMonitor(1, &save);
-    ASSERT_TRUE(engine->SetOutputFormat(format));
-    EXPECT_FALSE(engine->SaveImage(out.c_str()));
-    EXPECT_STREQ(engine->GetLastErrorText(), "Err:操作已取消");
-    EXPECT_GT(save.reports.load(), 0);
+    Watch watch(true);
+    std::string error;
+    EXPECT_FALSE(SaveWatched(heic, format, out, watch, error));
+    EXPECT_EQ(error, "Err:操作已取消");
+    EXPECT_GT(watch.reports.load(), 0);
     EXPECT_EQ(qpxtest::ReadFileBytes(out).size(), 0u);
   }
 }
@@ -515,33 +542,16 @@ TEST(PlaneWritersTest, FullRangeSamplesLandOnTheNearestStudioValue) {
 // Every report reaches the monitor on the thread that saves (WebP's analysis runs in two halves
 // at once; only the saving thread's half reports).
 TEST(PlaneWritersTest, ProgressStaysOnTheSavingThread) {
-  struct Recorder : IMonitorProgress {
-    bool OnProgress(const char*, int32_t, int32_t) override { return Note(); }
-    bool IsCancelled() override { return !Note(); }
-    bool Note() {
-      ++reports;
-      if (std::this_thread::get_id() != owner) ++elsewhere;
-      return true;
-    }
-    std::thread::id owner { std::this_thread::get_id() };
-    std::atomic<int> reports { 0 };
-    std::atomic<int> elsewhere { 0 };
-  };
   enginetest::InitEngineOnce();
   qpxtest::TempDir dir;
   const std::string heic = dir.Write("photo.heic", EncodePicture(Kind::Colour, 320, 240));
   for (const char* format : {"PNG", "WEBP", "TIF", "BMP"}) {
     SCOPED_TRACE(format);
-    const std::string out = dir.File(std::string("reported.") + format);
-    enginetest::Reserve(out);
-    Recorder recorder;
-    auto engine = NewEngine();
-    ASSERT_TRUE(engine->LoadImage(heic.c_str()));
-    engine->SetProgressMonitor(1, &recorder);
-    ASSERT_TRUE(engine->SetOutputFormat(format));
-    ASSERT_TRUE(engine->SaveImage(out.c_str())) << engine->GetLastErrorText();
-    EXPECT_GT(recorder.reports.load(), 0);
-    EXPECT_EQ(recorder.elsewhere.load(), 0);
+    Watch watch(false);
+    std::string error;
+    ASSERT_TRUE(SaveWatched(heic, format, dir.File(std::string("reported.") + format), watch, error)) << error;
+    EXPECT_GT(watch.reports.load(), 0);
+    EXPECT_EQ(watch.elsewhere.load(), 0);
   }
 }
 
