@@ -261,6 +261,22 @@ namespace {
 
 struct NclxDeleter { void operator()(heif_color_profile_nclx* n) const { heif_nclx_color_profile_free(n); } };
 
+// Reads planes by the profile (taking it over); false for a matrix the engine cannot convert.
+bool ApplyMatrix(heif_color_profile_nclx* raw, YCbCrPlanes& planes) {
+  const std::unique_ptr<heif_color_profile_nclx, NclxDeleter> nclx(raw);
+  planes.fullRange = nclx->full_range_flag != 0;
+  return MatrixFor(static_cast<int>(nclx->matrix_coefficients), planes.kr, planes.kb);
+}
+
+// The matrix planes are read with: the container's profile, else libheif's default (BT.601,
+// full range). libheif's own second conversion tagged its planes with nothing, so this is what
+// the engine has always read them with.
+bool ContainerMatrix(heif_image_handle* handle, YCbCrPlanes& planes) {
+  heif_color_profile_nclx* raw = nullptr;
+  if (heif_image_handle_get_nclx_color_profile(handle, &raw).code != heif_error_Ok) raw = nullptr;
+  return raw ? ApplyMatrix(raw, planes) : true;
+}
+
 // The planes of an 8-bit Y'CbCr or gray decode with a matrix we convert ourselves; false when
 // the decode has another layout (the caller then asks libheif for RGB).
 bool YCbCrPlanesOf(heif_image* image, heif_image_handle* handle, YCbCrPlanes& planes) {
@@ -284,29 +300,10 @@ bool YCbCrPlanesOf(heif_image* image, heif_image_handle* handle, YCbCrPlanes& pl
   if (!planes.y || !planes.cb || !planes.cr || crStride != planes.cStride ||
       heif_image_get_bits_per_pixel_range(image, heif_channel_Cb) != 8)
     return false;
-  // The image's own profile first, then the container's; without either libheif's default
-  // (BT.601, full range) applies.
+  // The image's own profile first, then the container's.
   heif_color_profile_nclx* raw = nullptr;
-  if (heif_image_get_nclx_color_profile(image, &raw).code != heif_error_Ok || !raw) {
-    raw = nullptr;
-    if (heif_image_handle_get_nclx_color_profile(handle, &raw).code != heif_error_Ok) raw = nullptr;
-  }
-  const std::unique_ptr<heif_color_profile_nclx, NclxDeleter> nclx(raw);
-  if (!nclx) return true;
-  planes.fullRange = nclx->full_range_flag != 0;
-  return MatrixFor(static_cast<int>(nclx->matrix_coefficients), planes.kr, planes.kb);
-}
-
-// The matrix the planes are read with: the container's profile, else libheif's default (BT.601,
-// full range). libheif's own second conversion tagged its planes with nothing, so this is what
-// the engine has always read them with.
-bool ContainerMatrix(heif_image_handle* handle, YCbCrPlanes& planes) {
-  heif_color_profile_nclx* raw = nullptr;
-  if (heif_image_handle_get_nclx_color_profile(handle, &raw).code != heif_error_Ok) raw = nullptr;
-  const std::unique_ptr<heif_color_profile_nclx, NclxDeleter> nclx(raw);
-  if (!nclx) return true;
-  planes.fullRange = nclx->full_range_flag != 0;
-  return MatrixFor(static_cast<int>(nclx->matrix_coefficients), planes.kr, planes.kb);
+  if (heif_image_get_nclx_color_profile(image, &raw).code != heif_error_Ok) raw = nullptr;
+  return raw ? ApplyMatrix(raw, planes) : ContainerMatrix(handle, planes);
 }
 
 // Colour planes made from libheif's RGB 4:4:4 picture, in the chroma layout the file was coded
