@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <new>
 
 // The float expressions below are libheif 1.15's, term for term: each operation must round as
 // there (no fused multiply-add), or a sample can land on the other side of .5.
@@ -21,6 +23,9 @@ const char kEmpty[] = "";
 std::atomic<uint64_t> g_conversions {0};
 
 heif_error Ok() { return {heif_error_Ok, heif_suberror_Unspecified, "Success"}; }
+
+// Nothing may unwind into libheif: allocation failures are errors it reports.
+const heif_error kOutOfMemory {heif_error_Memory_allocation_error, heif_suberror_Unspecified, "Out of memory"};
 
 struct Decoder {
   de265_decoder_context* context { nullptr };
@@ -122,8 +127,13 @@ heif_error ConvertToRgb(heif_image* coded, const ToRgb& f, bool fullRange, heif_
   const uint8_t* cr = heif_image_get_plane_readonly(coded, heif_channel_Cr, &crStride);
 
   // The chroma terms of one chroma row, spread over the luma columns they cover.
-  std::vector<float> terms(static_cast<size_t>(width) * 4);
-  float* tR = terms.data();
+  std::unique_ptr<float[]> terms(new (std::nothrow) float[static_cast<size_t>(width) * 4]);
+  if (!terms) {
+    heif_image_release(*out);
+    *out = nullptr;
+    return kOutOfMemory;
+  }
+  float* tR = terms.get();
   float* tGb = tR + width;
   float* tGr = tGb + width;
   float* tB = tGr + width;
@@ -335,8 +345,13 @@ int SupportsFormat(heif_compression_format format) {
 }
 
 heif_error NewDecoder(void** out) {
-  auto* decoder = new Decoder;
+  auto* decoder = new (std::nothrow) Decoder;
+  if (!decoder) return kOutOfMemory;
   decoder->context = de265_new_decoder();
+  if (!decoder->context) {
+    delete decoder;
+    return kOutOfMemory;
+  }
   de265_start_worker_threads(decoder->context, 1);
   *out = decoder;
   return Ok();
@@ -371,6 +386,7 @@ heif_error PushData(void* raw, const void* data, size_t size) {
 heif_error DecodeImage(void* raw, heif_image** out) {
   auto* decoder = static_cast<Decoder*>(raw);
   *out = nullptr;
+  if (!decoder->context) return {heif_error_Decoder_plugin_error, heif_suberror_Unspecified, kEmpty};
   de265_flush_data(decoder->context);
   Decoded decoded;
   int more = 0;
