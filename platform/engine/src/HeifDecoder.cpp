@@ -418,9 +418,14 @@ bool DecodeHeif(std::string& file, HeifPicture& picture, bool keepPlanes, const 
     }
     heif_image* raw = nullptr;
     heif_error err { heif_error_Ok, heif_suberror_Unspecified, "" };
-    if (!alpha && !deep && prepared.chromaFormat == 0) {
-      // The decoder's own gray plane: no RGB copy of the picture.
-      err = heif_decode_image(handle.get(), &raw, heif_colorspace_monochrome, heif_chroma_monochrome, options.get());
+    const bool ownPlanes = prepared.chromaFormat > 0 && PlaneDecoderAgreesWithLibheif();
+    if (!alpha && !deep && prepared.chromaFormat >= 0 && !ownPlanes) {
+      // The planes as libheif makes them (gray, or colour with a libheif that converts otherwise
+      // than the plane decoder): no RGB copy of the picture on our side.
+      static const heif_chroma kChroma[] = {heif_chroma_monochrome, heif_chroma_420, heif_chroma_422, heif_chroma_444};
+      const heif_chroma chroma = kChroma[prepared.chromaFormat];
+      const heif_colorspace space = chroma == heif_chroma_monochrome ? heif_colorspace_monochrome : heif_colorspace_YCbCr;
+      err = heif_decode_image(handle.get(), &raw, space, chroma, options.get());
       if (err.code == heif_error_Ok) {
         image.reset(raw);
         direct = YCbCrPlanesOf(image.get(), handle.get(), planes);
@@ -429,7 +434,7 @@ bool DecodeHeif(std::string& file, HeifPicture& picture, bool keepPlanes, const 
         // libheif 1.15 cannot hand a monochrome picture over as coded; RGB it can.
         err = heif_error { heif_error_Ok, heif_suberror_Unspecified, "" };
       }
-    } else if (!alpha && !deep && prepared.chromaFormat > 0) {
+    } else if (!alpha && !deep && ownPlanes) {
       // Y'CbCr planes in the coded layout: the direct writers take them as they are, and the
       // colour conversion is done on the way into an image. libheif composes and turns every
       // picture in RGB 4:4:4 whatever is asked for; the engine makes the planes from there.

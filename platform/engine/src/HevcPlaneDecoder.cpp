@@ -19,6 +19,8 @@
 namespace tkm {
 namespace {
 
+#include "PlaneDecoderSample.inc"
+
 const char kEmpty[] = "";
 std::atomic<uint64_t> g_conversions {0};
 
@@ -100,39 +102,14 @@ bool ToRgbFactors(int matrix, ToRgb& out) {
   return true;
 }
 
-// One RGB 4:4:4 picture from the decoded planes, as libheif's YCbCr -> RGB step makes it
-// (chroma of the nearest sample to the upper left, no interpolation).
-heif_error ConvertToRgb(heif_image* coded, const ToRgb& f, bool fullRange, heif_image** out) {
-  const int width = heif_image_get_width(coded, heif_channel_Y);
-  const int height = heif_image_get_height(coded, heif_channel_Y);
-  const heif_chroma chroma = heif_image_get_chroma_format(coded);
-  const int shiftX = chroma == heif_chroma_444 ? 0 : 1;
-  const int shiftY = chroma == heif_chroma_420 ? 1 : 0;
-  heif_error err = heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_444, out);
-  if (err.code != heif_error_Ok) return err;
-  for (heif_channel channel : {heif_channel_R, heif_channel_G, heif_channel_B}) {
-    err = heif_image_add_plane(*out, channel, width, height, 8);
-    if (err.code != heif_error_Ok) {
-      heif_image_release(*out);
-      *out = nullptr;
-      return err;
-    }
-  }
-  int rStride = 0, gStride = 0, bStride = 0, yStride = 0, cbStride = 0, crStride = 0;
-  uint8_t* r = heif_image_get_plane(*out, heif_channel_R, &rStride);
-  uint8_t* g = heif_image_get_plane(*out, heif_channel_G, &gStride);
-  uint8_t* b = heif_image_get_plane(*out, heif_channel_B, &bStride);
-  const uint8_t* y = heif_image_get_plane_readonly(coded, heif_channel_Y, &yStride);
-  const uint8_t* cb = heif_image_get_plane_readonly(coded, heif_channel_Cb, &cbStride);
-  const uint8_t* cr = heif_image_get_plane_readonly(coded, heif_channel_Cr, &crStride);
-
+// One RGB 4:4:4 picture from 8-bit planes, as libheif's YCbCr -> RGB step makes it (chroma of
+// the nearest sample to the upper left, no interpolation); false when memory runs out.
+bool ConvertRows(const uint8_t* y, int yStride, const uint8_t* cb, int cbStride, const uint8_t* cr, int crStride,
+                 int width, int height, int shiftX, int shiftY, const ToRgb& f, bool fullRange, uint8_t* r,
+                 int rStride, uint8_t* g, int gStride, uint8_t* b, int bStride) {
   // The chroma terms of one chroma row, spread over the luma columns they cover.
   std::unique_ptr<float[]> terms(new (std::nothrow) float[static_cast<size_t>(width) * 4]);
-  if (!terms) {
-    heif_image_release(*out);
-    *out = nullptr;
-    return kOutOfMemory;
-  }
+  if (!terms) return false;
   float* tR = terms.get();
   float* tGb = tR + width;
   float* tGr = tGb + width;
@@ -221,6 +198,36 @@ heif_error ConvertToRgb(heif_image* coded, const ToRgb& f, bool fullRange, heif_
       gRow[x] = Clip8(l + tGb[x] + tGr[x]);
       bRow[x] = Clip8(l + tB[x]);
     }
+  }
+  return true;
+}
+
+heif_error ConvertToRgb(heif_image* coded, const ToRgb& f, bool fullRange, heif_image** out) {
+  const int width = heif_image_get_width(coded, heif_channel_Y);
+  const int height = heif_image_get_height(coded, heif_channel_Y);
+  const heif_chroma chroma = heif_image_get_chroma_format(coded);
+  heif_error err = heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_444, out);
+  if (err.code != heif_error_Ok) return err;
+  for (heif_channel channel : {heif_channel_R, heif_channel_G, heif_channel_B}) {
+    err = heif_image_add_plane(*out, channel, width, height, 8);
+    if (err.code != heif_error_Ok) {
+      heif_image_release(*out);
+      *out = nullptr;
+      return err;
+    }
+  }
+  int rStride = 0, gStride = 0, bStride = 0, yStride = 0, cbStride = 0, crStride = 0;
+  uint8_t* r = heif_image_get_plane(*out, heif_channel_R, &rStride);
+  uint8_t* g = heif_image_get_plane(*out, heif_channel_G, &gStride);
+  uint8_t* b = heif_image_get_plane(*out, heif_channel_B, &bStride);
+  const uint8_t* y = heif_image_get_plane_readonly(coded, heif_channel_Y, &yStride);
+  const uint8_t* cb = heif_image_get_plane_readonly(coded, heif_channel_Cb, &cbStride);
+  const uint8_t* cr = heif_image_get_plane_readonly(coded, heif_channel_Cr, &crStride);
+  if (!ConvertRows(y, yStride, cb, cbStride, cr, crStride, width, height, chroma == heif_chroma_444 ? 0 : 1,
+                   chroma == heif_chroma_420 ? 1 : 0, f, fullRange, r, rStride, g, gStride, b, bStride)) {
+    heif_image_release(*out);
+    *out = nullptr;
+    return kOutOfMemory;
   }
   return Ok();
 }
@@ -435,6 +442,98 @@ bool RegisterPlaneDecoder(heif_context* context, std::string& error) {
     return false;
   }
   return true;
+}
+
+namespace {
+
+struct ContextDeleter { void operator()(heif_context* c) const { heif_context_free(c); } };
+struct HandleDeleter { void operator()(heif_image_handle* h) const { heif_image_handle_release(h); } };
+struct ImageDeleter { void operator()(heif_image* i) const { heif_image_release(i); } };
+using ImagePtr = std::unique_ptr<heif_image, ImageDeleter>;
+
+// The sample decoded by a fresh context (with the plane decoder or without) in the colour space
+// and layout asked for; null when anything fails.
+ImagePtr DecodeSample(bool planeDecoder, heif_colorspace space, heif_chroma chroma) {
+  std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
+  if (!context) return nullptr;
+  std::string error;
+  if (heif_context_read_from_memory_without_copy(context.get(), kPlaneDecoderSample, sizeof kPlaneDecoderSample,
+                                                 nullptr).code != heif_error_Ok ||
+      (planeDecoder && !RegisterPlaneDecoder(context.get(), error)))
+    return nullptr;
+  heif_image_handle* raw = nullptr;
+  if (heif_context_get_primary_image_handle(context.get(), &raw).code != heif_error_Ok) return nullptr;
+  std::unique_ptr<heif_image_handle, HandleDeleter> handle(raw);
+  heif_image* image = nullptr;
+  if (heif_decode_image(handle.get(), &image, space, chroma, nullptr).code != heif_error_Ok) return nullptr;
+  return ImagePtr(image);
+}
+
+bool SamePlane(heif_image* a, heif_image* b, heif_channel channel) {
+  const int width = heif_image_get_width(a, channel), height = heif_image_get_height(a, channel);
+  if (width <= 0 || width != heif_image_get_width(b, channel) || height != heif_image_get_height(b, channel)) return false;
+  int strideA = 0, strideB = 0;
+  const uint8_t* pa = heif_image_get_plane_readonly(a, channel, &strideA);
+  const uint8_t* pb = heif_image_get_plane_readonly(b, channel, &strideB);
+  for (int row = 0; pa && pb && row < height; ++row) {
+    if (std::memcmp(pa + static_cast<ptrdiff_t>(row) * strideA, pb + static_cast<ptrdiff_t>(row) * strideB,
+                    static_cast<size_t>(width)) != 0)
+      return false;
+  }
+  return pa && pb;
+}
+
+bool SameAsOwned(heif_image* image, heif_channel channel, const std::vector<uint8_t>& owned, int ownedStride) {
+  const int width = heif_image_get_width(image, channel), height = heif_image_get_height(image, channel);
+  int stride = 0;
+  const uint8_t* plane = heif_image_get_plane_readonly(image, channel, &stride);
+  if (!plane || width != ownedStride || static_cast<size_t>(width) * height != owned.size()) return false;
+  for (int row = 0; row < height; ++row) {
+    if (std::memcmp(plane + static_cast<ptrdiff_t>(row) * stride, owned.data() + static_cast<size_t>(row) * width,
+                    static_cast<size_t>(width)) != 0)
+      return false;
+  }
+  return true;
+}
+
+bool CheckAgainstLibheif() {
+  const ImagePtr ours = DecodeSample(true, heif_colorspace_RGB, heif_chroma_444);
+  const ImagePtr theirs = DecodeSample(false, heif_colorspace_RGB, heif_chroma_444);
+  const ImagePtr theirPlanes = DecodeSample(false, heif_colorspace_YCbCr, heif_chroma_420);
+  if (!ours || !theirs || !theirPlanes) return false;
+  for (heif_channel channel : {heif_channel_R, heif_channel_G, heif_channel_B}) {
+    if (!SamePlane(ours.get(), theirs.get(), channel)) return false;
+  }
+  int strides[3] = {0, 0, 0};
+  const uint8_t* rgb[3] = {nullptr, nullptr, nullptr};
+  const heif_channel channels[3] = {heif_channel_R, heif_channel_G, heif_channel_B};
+  for (int c = 0; c < 3; ++c) rgb[c] = heif_image_get_plane_readonly(theirs.get(), channels[c], &strides[c]);
+  OwnedYCbCr planes;
+  std::string error;
+  return YCbCrFromRgb444(rgb[0], strides[0], rgb[1], strides[1], rgb[2], strides[2],
+                         heif_image_get_width(theirs.get(), heif_channel_R),
+                         heif_image_get_height(theirs.get(), heif_channel_R), 1, 1, planes, error) &&
+         SameAsOwned(theirPlanes.get(), heif_channel_Y, planes.y, planes.yStride) &&
+         SameAsOwned(theirPlanes.get(), heif_channel_Cb, planes.cb, planes.cStride) &&
+         SameAsOwned(theirPlanes.get(), heif_channel_Cr, planes.cr, planes.cStride);
+}
+
+}  // namespace
+
+bool PlaneDecoderAgreesWithLibheif() {
+  static const bool agrees = CheckAgainstLibheif();
+  return agrees;
+}
+
+bool RgbFromYCbCr(const uint8_t* y, int yStride, const uint8_t* cb, int cbStride, const uint8_t* cr, int crStride,
+                  int width, int height, int shiftX, int shiftY, int matrix, bool fullRange, uint8_t* r, int rStride,
+                  uint8_t* g, int gStride, uint8_t* b, int bStride) {
+  ToRgb factors {};
+  if (width <= 0 || height <= 0 || shiftX < 0 || shiftX > 1 || shiftY < 0 || shiftY > shiftX ||
+      !ToRgbFactors(matrix, factors))
+    return false;
+  return ConvertRows(y, yStride, cb, cbStride, cr, crStride, width, height, shiftX, shiftY, factors, fullRange, r,
+                     rStride, g, gStride, b, bStride);
 }
 
 uint64_t PlaneDecoderConversions() { return g_conversions.load(std::memory_order_relaxed); }

@@ -26,8 +26,22 @@ namespace tkm {
 // hands them over.
 bool RegisterPlaneDecoder(heif_context* context, std::string& error);
 
+// Whether the installed libheif converts as this file does (checked once, on a small picture
+// decoded both ways): another libheif may convert otherwise, and then the engine asks it for
+// the planes itself.
+bool PlaneDecoderAgreesWithLibheif();
+
 // Pictures the decoder has handed over as RGB in this process (so a test can tell it ran).
 uint64_t PlaneDecoderConversions();
+
+// libheif 1.15's first step on 8-bit planes: Y'CbCr (chroma halved in both directions, in
+// columns only, or not at all) to RGB 4:4:4, by an nclx matrix_coefficients value and range,
+// chroma taken from the sample at half the position, rounded down. False for matrices libheif
+// converts by another formula (identity, YCgCo, derived from the primaries) or when memory runs
+// out.
+bool RgbFromYCbCr(const uint8_t* y, int yStride, const uint8_t* cb, int cbStride, const uint8_t* cr, int crStride,
+                  int width, int height, int shiftX, int shiftY, int matrix, bool fullRange, uint8_t* r, int rStride,
+                  uint8_t* g, int gStride, uint8_t* b, int bStride);
 
 // RGB 4:4:4 planes to Y'CbCr with chroma halved in both directions (shiftX = shiftY = 1), in
 // columns only (1, 0), or not at all (0, 0): BT.601 full range, chroma the mean of its block,

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -208,8 +210,17 @@ std::vector<std::pair<std::string, std::string>> Layouts(const Coding& coding) {
   return out;
 }
 
+// Whether the engine's own decoder and conversion run: only where the installed libheif converts
+// as they do (checked once by the engine); the planes equal libheif's own either way.
+bool OwnPlanesRun() {
+  const bool agrees = tkm::PlaneDecoderAgreesWithLibheif();
+  if (!agrees) std::fprintf(stderr, "note: the installed libheif converts otherwise; the plane decoder is off\n");
+  return agrees;
+}
+
 TEST(HevcPlaneDecoderTest, PlanesAreLibheifsOwnToTheBit) {
   enginetest::InitEngineOnce();
+  const bool own = OwnPlanesRun();
   for (const Coding& coding : kCodings) {
     SCOPED_TRACE(coding.name);
     const heif_chroma chroma = ChromaOf(coding.chroma);
@@ -229,7 +240,7 @@ TEST(HevcPlaneDecoderTest, PlanesAreLibheifsOwnToTheBit) {
       SCOPED_TRACE(name);
       const uint64_t before = tkm::PlaneDecoderConversions();
       ExpectSamePlanes(EnginePlanes(file), LibheifPlanes(file, chroma));
-      EXPECT_EQ(tkm::PlaneDecoderConversions() > before, decoderConverts);
+      EXPECT_EQ(tkm::PlaneDecoderConversions() > before, own && decoderConverts);
     }
   }
 }
@@ -243,9 +254,138 @@ TEST(HevcPlaneDecoderTest, PhonePhotoPlanesAreLibheifsOwn) {
   std::string repaired, error;
   ASSERT_TRUE(tkm::heif::ParseContainer(file, container, error)) << error;
   ASSERT_NE(tkm::heif::RepairForLibheif(file, container, repaired, error), tkm::heif::RepairOutcome::Failed) << error;
+  const bool own = OwnPlanesRun();
   const uint64_t before = tkm::PlaneDecoderConversions();
   ExpectSamePlanes(EnginePlanes(file), LibheifPlanes(repaired.empty() ? file : repaired, heif_chroma_420));
-  EXPECT_GT(tkm::PlaneDecoderConversions(), before);
+  EXPECT_EQ(tkm::PlaneDecoderConversions() > before, own);
+}
+
+// libheif 1.15's two steps written plainly, one sample at a time: the engine's vector code must
+// give the same samples on any planes, whatever the installed libheif does.
+uint8_t PlainClip(float v) {
+  const long x = static_cast<long>(v + 0.5f);
+  return static_cast<uint8_t>(x < 0 ? 0 : x > 255 ? 255 : x);
+}
+
+void PlainToRgb(const std::vector<uint8_t>& y, const std::vector<uint8_t>& cb, const std::vector<uint8_t>& cr, int width,
+                int height, int shiftX, int shiftY, int matrix, bool fullRange, std::vector<uint8_t> (&rgb)[3]) {
+  float kr = 0, kb = 0;
+  if (matrix == 1) kr = 0.2126f, kb = 0.0722f;
+  if (matrix == 5 || matrix == 6) kr = 0.299f, kb = 0.114f;
+  if (matrix == 9) kr = 0.2627f, kb = 0.0593f;
+  float rCr = 1.402f, gCb = -0.344136f, gCr = -0.714136f, bCb = 1.772f;
+  if (kr != 0 || kb != 0) {
+    rCr = 2 * (-kr + 1);
+    gCb = 2 * kb * (-kb + 1) / (kb + kr - 1);
+    gCr = 2 * kr * (-kr + 1) / (kb + kr - 1);
+    bCb = 2 * (-kb + 1);
+  }
+  const int cw = (width + shiftX) >> shiftX;
+  for (auto& plane : rgb) plane.assign(static_cast<size_t>(width) * height, 0);
+  for (int row = 0; row < height; ++row) {
+    for (int x = 0; x < width; ++x) {
+      const size_t c = static_cast<size_t>(row >> shiftY) * cw + (x >> shiftX);
+      float l = y[static_cast<size_t>(row) * width + x];
+      float u = static_cast<float>(cb[c] - 128), v = static_cast<float>(cr[c] - 128);
+      if (!fullRange) {
+        l = (l - 16.0f) * 1.1689f;
+        u = u * 1.1429f;
+        v = v * 1.1429f;
+      }
+      const size_t at = static_cast<size_t>(row) * width + x;
+      rgb[0][at] = PlainClip(l + rCr * v);
+      rgb[1][at] = PlainClip(l + gCb * u + gCr * v);
+      rgb[2][at] = PlainClip(l + bCb * u);
+    }
+  }
+}
+
+void PlainToYCbCr(const std::vector<uint8_t> (&rgb)[3], int width, int height, int shiftX, int shiftY, Planes& out) {
+  out.width = width;
+  out.height = height;
+  out.y.assign(static_cast<size_t>(width) * height, 0);
+  for (size_t i = 0; i < out.y.size(); ++i) {
+    out.y[i] = PlainClip(static_cast<float>(rgb[0][i]) * 0.299f + static_cast<float>(rgb[1][i]) * 0.587f +
+                         static_cast<float>(rgb[2][i]) * 0.114f);
+  }
+  out.cb.clear();
+  out.cr.clear();
+  for (int row = 0; row < height; row += 1 << shiftY) {
+    for (int x = 0; x < width; x += 1 << shiftX) {
+      const auto at = [&](int xx, int yy) { return static_cast<size_t>(yy) * width + xx; };
+      float c[3];
+      for (int k = 0; k < 3; ++k) {
+        c[k] = rgb[k][at(x, row)];
+        if (shiftX || shiftY) {
+          const int x2 = x + 1 < width && shiftX && shiftY ? x + 1 : x;
+          const int y2 = row + 1 < height && shiftY ? row + 1 : row;
+          c[k] += rgb[k][at(x2, row)];
+          c[k] += rgb[k][at(x, y2)];
+          c[k] += rgb[k][at(x2, y2)];
+          c[k] *= 0.25f;
+        }
+      }
+      out.cb.push_back(PlainClip(c[0] * -0.168735f + c[1] * -0.331264f + c[2] * 0.5f + 128));
+      out.cr.push_back(PlainClip(c[0] * 0.5f + c[1] * -0.418688f + c[2] * -0.081312f + 128));
+    }
+  }
+}
+
+TEST(HevcPlaneDecoderTest, BothStepsGiveThePlainFormulasSamples) {
+  unsigned state = 12345;
+  const auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return static_cast<uint8_t>(state >> 16);
+  };
+  const struct { int shiftX, shiftY; } layouts[] = {{1, 1}, {1, 0}, {0, 0}};
+  const struct { int width, height; } sizes[] = {{16, 2}, {33, 7}, {70, 5}, {1024, 257}};
+  for (const auto& layout : layouts) {
+    for (const auto& size : sizes) {
+      SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " shift " +
+                   std::to_string(layout.shiftX) + std::to_string(layout.shiftY));
+      const int w = size.width, h = size.height;
+      const int cw = (w + layout.shiftX) >> layout.shiftX, ch = (h + layout.shiftY) >> layout.shiftY;
+      std::vector<uint8_t> y(static_cast<size_t>(w) * h), cb(static_cast<size_t>(cw) * ch), cr(cb.size());
+      for (auto* plane : {&y, &cb, &cr}) {
+        for (auto& v : *plane) v = next();
+      }
+      for (const int matrix : {1, 2, 5, 6, 9, 3}) {
+        for (const bool fullRange : {true, false}) {
+          SCOPED_TRACE("matrix " + std::to_string(matrix) + (fullRange ? " full" : " studio"));
+          std::vector<uint8_t> expected[3];
+          PlainToRgb(y, cb, cr, w, h, layout.shiftX, layout.shiftY, matrix, fullRange, expected);
+          std::vector<uint8_t> r(y.size()), g(y.size()), b(y.size());
+          ASSERT_TRUE(tkm::RgbFromYCbCr(y.data(), w, cb.data(), cw, cr.data(), cw, w, h, layout.shiftX, layout.shiftY,
+                                        matrix, fullRange, r.data(), w, g.data(), w, b.data(), w));
+          EXPECT_EQ(r, expected[0]);
+          EXPECT_EQ(g, expected[1]);
+          EXPECT_EQ(b, expected[2]);
+        }
+      }
+      std::vector<uint8_t> rgb[3];
+      for (auto& plane : rgb) {
+        plane.resize(y.size());
+        for (auto& v : plane) v = next();
+      }
+      Planes plain;
+      PlainToYCbCr(rgb, w, h, layout.shiftX, layout.shiftY, plain);
+      tkm::OwnedYCbCr ours;
+      std::string error;
+      ASSERT_TRUE(tkm::YCbCrFromRgb444(rgb[0].data(), w, rgb[1].data(), w, rgb[2].data(), w, w, h, layout.shiftX,
+                                       layout.shiftY, ours, error))
+          << error;
+      EXPECT_EQ(ours.y, plain.y);
+      EXPECT_EQ(ours.cb, plain.cb);
+      EXPECT_EQ(ours.cr, plain.cr);
+    }
+  }
+  // Formulas the plane decoder leaves to libheif.
+  std::vector<uint8_t> one(16 * 2, 128), out(16 * 2);
+  for (const int matrix : {0, 8, 12, 13}) {
+    EXPECT_FALSE(tkm::RgbFromYCbCr(one.data(), 16, one.data(), 8, one.data(), 8, 16, 2, 1, 1, matrix, true, out.data(),
+                                   16, out.data(), 16, out.data(), 16))
+        << matrix;
+  }
 }
 
 TEST(HevcPlaneDecoderTest, RgbToYCbCrHandlesOddEdgesAndEveryLayout) {
