@@ -2,6 +2,7 @@
 
 #include "HeifContainer.h"
 #include "HevcPlaneDecoder.h"
+#include "LibheifPtr.h"
 #include "PixelImport.h"
 #include "YCbCrImport.h"
 
@@ -14,14 +15,6 @@
 namespace tkm {
 namespace {
 
-struct ContextDeleter { void operator()(heif_context* c) const { heif_context_free(c); } };
-struct HandleDeleter { void operator()(heif_image_handle* h) const { heif_image_handle_release(h); } };
-struct ImageDeleter { void operator()(heif_image* i) const { heif_image_release(i); } };
-struct OptionsDeleter { void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); } };
-
-using ContextPtr = std::unique_ptr<heif_context, ContextDeleter>;
-using HandlePtr = std::unique_ptr<heif_image_handle, HandleDeleter>;
-using ImagePtr = std::unique_ptr<heif_image, ImageDeleter>;
 
 std::string HeifText(const heif_error& err) {
   return std::string("HEIF: ") + (err.message && *err.message ? err.message : "解码失败");
@@ -259,11 +252,10 @@ bool ProbeHeif(const std::string& file, HeifProbe& probe, std::string& error) {
 
 namespace {
 
-struct NclxDeleter { void operator()(heif_color_profile_nclx* n) const { heif_nclx_color_profile_free(n); } };
 
 // Reads planes by the profile (taking it over); false for a matrix the engine cannot convert.
 bool ApplyMatrix(heif_color_profile_nclx* raw, YCbCrPlanes& planes) {
-  const std::unique_ptr<heif_color_profile_nclx, NclxDeleter> nclx(raw);
+  const NclxPtr nclx(raw);
   planes.fullRange = nclx->full_range_flag != 0;
   return MatrixFor(static_cast<int>(nclx->matrix_coefficients), planes.kr, planes.kb);
 }
@@ -398,7 +390,7 @@ bool DecodeHeif(std::string& file, HeifPicture& picture, bool keepPlanes, const 
     alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
     deep = heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8;
 
-    std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
+    OptionsPtr options(heif_decoding_options_alloc());
     ProgressBridge bridge { &progress, 0 };
     if (progress) {
       options->progress_user_data = &bridge;
@@ -418,8 +410,9 @@ bool DecodeHeif(std::string& file, HeifPicture& picture, bool keepPlanes, const 
     }
     heif_image* raw = nullptr;
     heif_error err { heif_error_Ok, heif_suberror_Unspecified, "" };
-    const bool ownPlanes = prepared.chromaFormat > 0 && PlaneDecoderAgreesWithLibheif();
-    if (!alpha && !deep && prepared.chromaFormat >= 0 && !ownPlanes) {
+    const bool planes8 = !alpha && !deep && prepared.chromaFormat >= 0;
+    const bool ownPlanes = planes8 && prepared.chromaFormat > 0 && PlaneDecoderAgreesWithLibheif();
+    if (planes8 && !ownPlanes) {
       // The planes as libheif makes them (gray, or colour with a libheif that converts otherwise
       // than the plane decoder): no RGB copy of the picture on our side.
       static const heif_chroma kChroma[] = {heif_chroma_monochrome, heif_chroma_420, heif_chroma_422, heif_chroma_444};
@@ -434,7 +427,7 @@ bool DecodeHeif(std::string& file, HeifPicture& picture, bool keepPlanes, const 
         // libheif 1.15 cannot hand a monochrome picture over as coded; RGB it can.
         err = heif_error { heif_error_Ok, heif_suberror_Unspecified, "" };
       }
-    } else if (!alpha && !deep && ownPlanes) {
+    } else if (ownPlanes) {
       // Y'CbCr planes in the coded layout: the direct writers take them as they are, and the
       // colour conversion is done on the way into an image. libheif composes and turns every
       // picture in RGB 4:4:4 whatever is asked for; the engine makes the planes from there.

@@ -1,5 +1,7 @@
 #include "HevcPlaneDecoder.h"
 
+#include "LibheifPtr.h"
+
 #include <libde265/de265.h>
 #include <libheif/heif.h>
 #include <libheif/heif_plugin.h>
@@ -308,36 +310,33 @@ heif_color_profile_nclx* BitstreamProfile(const de265_image* image) {
 // libheif would convert by a formula repeated here are converted once the decoder is gone (its
 // buffers and the RGB picture are then never held together).
 struct Decoded {
-  heif_image* image { nullptr };
-  heif_color_profile_nclx* nclx { nullptr };
+  ImagePtr image;
+  NclxPtr nclx;
   bool toRgb { false };
   ToRgb factors {};
-  void Clear() {
-    if (image) heif_image_release(image);
-    heif_nclx_color_profile_free(nclx);
-    *this = Decoded {};
-  }
 };
 
 heif_error TakePicture(const de265_image* image, Decoded& out) {
-  out.Clear();
-  out.nclx = BitstreamProfile(image);
+  out = Decoded {};
+  out.nclx.reset(BitstreamProfile(image));
   out.toRgb = out.nclx && ConvertiblePlanes(image) &&
               ToRgbFactors(static_cast<int>(out.nclx->matrix_coefficients), out.factors);
-  return CopyAsDecoded(image, &out.image);
+  heif_image* copy = nullptr;
+  const heif_error err = CopyAsDecoded(image, &copy);
+  out.image.reset(copy);
+  return err;
 }
 
 heif_error HandOver(Decoded& decoded, heif_image** out) {
   heif_error err = Ok();
   if (decoded.toRgb) {
-    err = ConvertToRgb(decoded.image, decoded.factors, decoded.nclx->full_range_flag != 0, out);
+    err = ConvertToRgb(decoded.image.get(), decoded.factors, decoded.nclx->full_range_flag != 0, out);
     if (err.code == heif_error_Ok) g_conversions.fetch_add(1, std::memory_order_relaxed);
   } else {
-    *out = decoded.image;
-    decoded.image = nullptr;
+    *out = decoded.image.release();
   }
-  if (err.code == heif_error_Ok && decoded.nclx) heif_image_set_nclx_color_profile(*out, decoded.nclx);
-  decoded.Clear();
+  if (err.code == heif_error_Ok && decoded.nclx) heif_image_set_nclx_color_profile(*out, decoded.nclx.get());
+  decoded = Decoded {};
   return err;
 }
 
@@ -403,10 +402,7 @@ heif_error DecodeImage(void* raw, heif_image** out) {
     const de265_image* image = de265_get_next_picture(decoder->context);
     if (!image) continue;
     const heif_error err = TakePicture(image, decoded);
-    if (err.code != heif_error_Ok) {
-      decoded.Clear();
-      return err;
-    }
+    if (err.code != heif_error_Ok) return err;
     de265_release_next_picture(decoder->context);
   } while (more);
   if (!decoded.image) return Ok();
@@ -446,15 +442,10 @@ bool RegisterPlaneDecoder(heif_context* context, std::string& error) {
 
 namespace {
 
-struct ContextDeleter { void operator()(heif_context* c) const { heif_context_free(c); } };
-struct HandleDeleter { void operator()(heif_image_handle* h) const { heif_image_handle_release(h); } };
-struct ImageDeleter { void operator()(heif_image* i) const { heif_image_release(i); } };
-using ImagePtr = std::unique_ptr<heif_image, ImageDeleter>;
-
 // The sample decoded by a fresh context (with the plane decoder or without) in the colour space
 // and layout asked for; null when anything fails.
 ImagePtr DecodeSample(bool planeDecoder, heif_colorspace space, heif_chroma chroma) {
-  std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
+  ContextPtr context(heif_context_alloc());
   if (!context) return nullptr;
   std::string error;
   if (heif_context_read_from_memory_without_copy(context.get(), kPlaneDecoderSample, sizeof kPlaneDecoderSample,
@@ -463,37 +454,29 @@ ImagePtr DecodeSample(bool planeDecoder, heif_colorspace space, heif_chroma chro
     return nullptr;
   heif_image_handle* raw = nullptr;
   if (heif_context_get_primary_image_handle(context.get(), &raw).code != heif_error_Ok) return nullptr;
-  std::unique_ptr<heif_image_handle, HandleDeleter> handle(raw);
+  const HandlePtr handle(raw);
   heif_image* image = nullptr;
   if (heif_decode_image(handle.get(), &image, space, chroma, nullptr).code != heif_error_Ok) return nullptr;
   return ImagePtr(image);
 }
 
-bool SamePlane(heif_image* a, heif_image* b, heif_channel channel) {
-  const int width = heif_image_get_width(a, channel), height = heif_image_get_height(a, channel);
-  if (width <= 0 || width != heif_image_get_width(b, channel) || height != heif_image_get_height(b, channel)) return false;
-  int strideA = 0, strideB = 0;
-  const uint8_t* pa = heif_image_get_plane_readonly(a, channel, &strideA);
-  const uint8_t* pb = heif_image_get_plane_readonly(b, channel, &strideB);
-  for (int row = 0; pa && pb && row < height; ++row) {
-    if (std::memcmp(pa + static_cast<ptrdiff_t>(row) * strideA, pb + static_cast<ptrdiff_t>(row) * strideB,
-                    static_cast<size_t>(width)) != 0)
-      return false;
-  }
-  return pa && pb;
-}
-
-bool SameAsOwned(heif_image* image, heif_channel channel, const std::vector<uint8_t>& owned, int ownedStride) {
-  const int width = heif_image_get_width(image, channel), height = heif_image_get_height(image, channel);
-  int stride = 0;
-  const uint8_t* plane = heif_image_get_plane_readonly(image, channel, &stride);
-  if (!plane || width != ownedStride || static_cast<size_t>(width) * height != owned.size()) return false;
+bool SameRows(const uint8_t* a, int strideA, const uint8_t* b, int strideB, int width, int height) {
+  if (!a || !b || width <= 0 || height <= 0) return false;
   for (int row = 0; row < height; ++row) {
-    if (std::memcmp(plane + static_cast<ptrdiff_t>(row) * stride, owned.data() + static_cast<size_t>(row) * width,
+    if (std::memcmp(a + static_cast<ptrdiff_t>(row) * strideA, b + static_cast<ptrdiff_t>(row) * strideB,
                     static_cast<size_t>(width)) != 0)
       return false;
   }
   return true;
+}
+
+// A plane of a libheif picture against the same plane of another or of planes we made.
+bool SamePlane(heif_image* image, heif_channel channel, const uint8_t* other, int otherStride, int otherWidth,
+               int otherHeight) {
+  int stride = 0;
+  const uint8_t* plane = heif_image_get_plane_readonly(image, channel, &stride);
+  const int width = heif_image_get_width(image, channel), height = heif_image_get_height(image, channel);
+  return width == otherWidth && height == otherHeight && SameRows(plane, stride, other, otherStride, width, height);
 }
 
 bool CheckAgainstLibheif() {
@@ -501,21 +484,23 @@ bool CheckAgainstLibheif() {
   const ImagePtr theirs = DecodeSample(false, heif_colorspace_RGB, heif_chroma_444);
   const ImagePtr theirPlanes = DecodeSample(false, heif_colorspace_YCbCr, heif_chroma_420);
   if (!ours || !theirs || !theirPlanes) return false;
-  for (heif_channel channel : {heif_channel_R, heif_channel_G, heif_channel_B}) {
-    if (!SamePlane(ours.get(), theirs.get(), channel)) return false;
-  }
+  const int width = heif_image_get_width(theirs.get(), heif_channel_R);
+  const int height = heif_image_get_height(theirs.get(), heif_channel_R);
   int strides[3] = {0, 0, 0};
   const uint8_t* rgb[3] = {nullptr, nullptr, nullptr};
   const heif_channel channels[3] = {heif_channel_R, heif_channel_G, heif_channel_B};
-  for (int c = 0; c < 3; ++c) rgb[c] = heif_image_get_plane_readonly(theirs.get(), channels[c], &strides[c]);
+  for (int c = 0; c < 3; ++c) {
+    rgb[c] = heif_image_get_plane_readonly(theirs.get(), channels[c], &strides[c]);
+    if (!SamePlane(ours.get(), channels[c], rgb[c], strides[c], width, height)) return false;
+  }
   OwnedYCbCr planes;
   std::string error;
-  return YCbCrFromRgb444(rgb[0], strides[0], rgb[1], strides[1], rgb[2], strides[2],
-                         heif_image_get_width(theirs.get(), heif_channel_R),
-                         heif_image_get_height(theirs.get(), heif_channel_R), 1, 1, planes, error) &&
-         SameAsOwned(theirPlanes.get(), heif_channel_Y, planes.y, planes.yStride) &&
-         SameAsOwned(theirPlanes.get(), heif_channel_Cb, planes.cb, planes.cStride) &&
-         SameAsOwned(theirPlanes.get(), heif_channel_Cr, planes.cr, planes.cStride);
+  const int cw = (width + 1) / 2, ch = (height + 1) / 2;
+  return YCbCrFromRgb444(rgb[0], strides[0], rgb[1], strides[1], rgb[2], strides[2], width, height, 1, 1, planes,
+                         error) &&
+         SamePlane(theirPlanes.get(), heif_channel_Y, planes.y.data(), planes.yStride, width, height) &&
+         SamePlane(theirPlanes.get(), heif_channel_Cb, planes.cb.data(), planes.cStride, cw, ch) &&
+         SamePlane(theirPlanes.get(), heif_channel_Cr, planes.cr.data(), planes.cStride, cw, ch);
 }
 
 }  // namespace
